@@ -1,0 +1,30 @@
+// Runs a program under test as a child process and captures what it prints.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+/// What a finished child left behind.
+struct Outcome {
+  std::string out;       ///< everything it wrote to standard output
+  std::string err;       ///< everything it wrote to standard error
+  int status = -1;       ///< exit status, or 128 + signal number when a signal ended it
+  int signal = 0;        ///< the signal that ended it, 0 when it exited
+  double seconds = 0.0;  ///< wall time from start to end
+};
+
+/// Runs argv (argv[0] looked up on PATH), standard input from /dev/null unless `input` is
+/// given, and waits for it to end.
+Outcome run(const std::vector<std::string>& argv, const std::string& input = {});
+
+/// The command prefix of a program under test: the words of $TEST_EMULATOR (empty for host
+/// programs; e.g. "qemu-mips-static" for target builds) followed by the path in $`variable`.
+/// Fails the current test when the variable is unset.
+std::vector<std::string> program_under_test(const char* variable);
+
+/// The path in $`variable` (a host tool such as the simulated controller).
+std::string tool_path(const char* variable);
+
+}  // namespace testsupport
