@@ -1,0 +1,149 @@
+// The line settings and the speed read-back, on a pseudo-terminal standing in for the
+// serial device, and the failure lines on descriptors that are no terminal.
+#include <fcntl.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+#include "serial_line.h"
+
+namespace {
+
+class Pty : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master_, 0);
+    ASSERT_EQ(grantpt(master_), 0);
+    ASSERT_EQ(unlockpt(master_), 0);
+    line_ = open(ptsname(master_), O_RDWR | O_NOCTTY | O_NONBLOCK);
+    ASSERT_GE(line_, 0);
+  }
+  void TearDown() override {
+    close(line_);
+    close(master_);
+  }
+  termios settings() {
+    termios t;
+    EXPECT_EQ(tcgetattr(line_, &t), 0);
+    return t;
+  }
+  void set_speed(speed_t speed) {
+    termios t = settings();
+    cfsetispeed(&t, speed);
+    cfsetospeed(&t, speed);
+    ASSERT_EQ(tcsetattr(line_, TCSANOW, &t), 0);
+  }
+  int master_ = -1;
+  int line_ = -1;
+};
+
+TEST_F(Pty, SettingsAreBuiltFromZero) {
+  // Start from a line that is as wrong as it can be.
+  termios wrong = settings();
+  wrong.c_iflag |= ICRNL | INLCR | IGNCR | ISTRIP | IXON | IXOFF | BRKINT;
+  wrong.c_oflag |= ONLCR;
+  wrong.c_cflag |= CSTOPB;
+  wrong.c_lflag |= ICANON | ECHO | ISIG | IEXTEN;
+  wrong.c_cc[VMIN] = 1;
+  wrong.c_cc[VINTR] = 3;
+  cfsetispeed(&wrong, B9600);
+  cfsetospeed(&wrong, B9600);
+  ASSERT_EQ(tcsetattr(line_, TCSANOW, &wrong), 0);
+
+  for (int flow_control : {0, 1, -1}) {
+    SCOPED_TRACE(flow_control);
+    ASSERT_EQ(config_serial(line_, B115200, flow_control), 0);
+    termios t = settings();
+    EXPECT_EQ(t.c_iflag, tcflag_t{IGNPAR});
+    EXPECT_EQ(t.c_oflag, tcflag_t{OPOST | OCRNL | OFILL});
+    tcflag_t control = CS8 | CREAD | HUPCL | CLOCAL | (flow_control ? CRTSCTS : 0);
+    EXPECT_EQ(t.c_cflag & ~tcflag_t{CBAUD | CIBAUD}, control);
+    EXPECT_EQ(t.c_lflag, tcflag_t{0});
+    for (int i = 0; i < NCCS; ++i) {
+      cc_t expected = i == VMIN ? 9 : i == VTIME ? 10 : 0;
+      EXPECT_EQ(t.c_cc[i], expected) << "c_cc[" << i << "]";
+    }
+    EXPECT_EQ(cfgetospeed(&t), speed_t{B115200});
+    EXPECT_EQ(getbaud(line_), 115200);
+  }
+}
+
+TEST_F(Pty, PendingInputIsDiscardedLaterInputKept) {
+  termios raw = settings();
+  cfmakeraw(&raw);  // so that FIONREAD counts bytes, not finished lines
+  ASSERT_EQ(tcsetattr(line_, TCSANOW, &raw), 0);
+  ASSERT_EQ(write(master_, "stale", 5), 5);
+  int waiting = 0;
+  for (int tries = 0; tries < 1000 && waiting < 5; ++tries) {
+    usleep(1000);
+    ioctl(line_, FIONREAD, &waiting);
+  }
+  ASSERT_EQ(waiting, 5);
+  ASSERT_EQ(config_serial(line_, B115200, 0), 0);
+  ioctl(line_, FIONREAD, &waiting);
+  EXPECT_EQ(waiting, 0);
+
+  ASSERT_EQ(write(master_, "\r\n\x11\x13\x03\xff", 6), 6);
+  char got[6] = {};
+  fcntl(line_, F_SETFL, 0);
+  ASSERT_EQ(read(line_, got, 6), 6);
+  EXPECT_EQ(std::string(got, 6), std::string("\r\n\x11\x13\x03\xff", 6));
+}
+
+TEST_F(Pty, GetbaudReadsTheInputSpeed) {
+  struct Case {
+    speed_t code;
+    int baud;
+  };
+  for (Case c :
+       {Case{B0, 0}, Case{B75, 75}, Case{B134, 134}, Case{B57600, 57600}, Case{B230400, 230400}}) {
+    set_speed(c.code);
+    EXPECT_EQ(getbaud(line_), c.baud);
+  }
+}
+
+struct Captured {
+  int result;
+  int error;
+  std::string out, err;
+};
+
+Captured configure_captured(int fd) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Captured c;
+  c.result = config_serial(fd, B115200, 0);
+  c.error = errno;
+  fflush(stdout);
+  c.out = testing::internal::GetCapturedStdout();
+  c.err = testing::internal::GetCapturedStderr();
+  return c;
+}
+
+TEST(ConfigSerial, FailureLinesCarryTheApplyStepsError) {
+  Captured bad = configure_captured(-1);
+  EXPECT_EQ(bad.result, -1);
+  EXPECT_EQ(bad.error, EBADF);
+  EXPECT_EQ(bad.out, "ERROR: Cannot set serial properties: Bad file descriptor");
+  EXPECT_EQ(bad.err, "can't set serial properties: Bad file descriptor");
+
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  Captured pipe_end = configure_captured(fds[0]);
+  close(fds[0]);
+  close(fds[1]);
+  EXPECT_EQ(pipe_end.result, -1);
+  EXPECT_EQ(pipe_end.error, ENOTTY);
+  EXPECT_EQ(pipe_end.out, "ERROR: Cannot set serial properties: Inappropriate ioctl for device");
+  EXPECT_EQ(pipe_end.err, "can't set serial properties: Inappropriate ioctl for device");
+  EXPECT_EQ(getbaud(-1), -1);
+}
+
+}  // namespace

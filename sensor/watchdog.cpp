@@ -1,0 +1,57 @@
+// SIGALRM handling for the watchdog; the only place that speaks signals.
+//
+// The handler prints with stdio and exits, which is sound only when the signal has not
+// interrupted stdio itself: then it would mix its line into a half-written buffer, or lose
+// or repeat output. So SIGALRM stays blocked from the moment the watchdog is armed, and is
+// let through only around the reads of the line: there the pass is inside read() or
+// sigprocmask(), never inside stdio, and the handler may use stdio and exit() safely.
+// It is installed without SA_RESTART and never returns, so a read cut short by the alarm
+// never comes back to report an error of its own.
+#include "watchdog.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void change_alarm_mask(int how) {
+  sigset_t alarm_only;
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  sigprocmask(how, &alarm_only, nullptr);
+}
+
+}  // namespace
+
+void alarm_wakeup(int) {
+  puts("ERROR: Cannot connect to sensors");
+  exit(-1);
+}
+
+void arm_watchdog(unsigned seconds) {
+  change_alarm_mask(SIG_BLOCK);
+  struct sigaction action = {};
+  action.sa_handler = alarm_wakeup;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;
+  sigaction(SIGALRM, &action, nullptr);
+  alarm(seconds);
+}
+
+void watchdog_open() {
+  change_alarm_mask(SIG_UNBLOCK);
+}
+
+void watchdog_close() {
+  change_alarm_mask(SIG_BLOCK);
+}
+
+void watchdog_check() {
+  sigset_t pending;
+  sigemptyset(&pending);
+  if (sigpending(&pending) == 0 && sigismember(&pending, SIGALRM) == 1)
+    alarm_wakeup(SIGALRM);
+}
