@@ -1,0 +1,47 @@
+// Reply scripts of the simulated sensor controller: what it sends, and when, for each request.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sensorsim {
+
+/// One line of a reply script that does something.
+struct Step {
+  enum class Kind {
+    bytes,   ///< bytes sent at the pacing rate (one write each; one write for the line if unpaced)
+    burst,   ///< bytes sent in one single write, unpaced
+    pause,   ///< wait before the next byte
+    rate,    ///< pacing rate from here on
+    silent,  ///< the controller stops answering, this request and every later one
+  };
+  Kind kind = Kind::bytes;
+  std::string bytes;     ///< bytes and burst
+  double seconds = 0.0;  ///< pause
+  long baud = 0;         ///< rate; 0 means unpaced
+  int line = 0;          ///< line of the script it came from
+
+  bool operator==(const Step&) const = default;
+};
+
+/// Where and why a script (or a byte list) was refused.
+struct ParseError {
+  int line = 0;
+  std::string message;
+};
+
+/// Highest pacing rate a script or the command line may ask for.
+inline constexpr long max_baud = 100000000;
+
+/// Parses a whole script. On failure, `error` names the first bad line and `steps` is undefined.
+bool parse_script(std::string_view text, std::vector<Step>& steps, ParseError& error);
+
+/// Parses a list of bytes in the script's byte syntax (hex pairs and quoted strings), as in one
+/// bytes line of a script, comments included. On failure `error` says why.
+bool parse_bytes(std::string_view text, std::string& bytes, std::string& error);
+
+/// Parses a pacing rate (a whole number of baud, 0 for unpaced).
+bool parse_baud(std::string_view text, long& baud, std::string& error);
+
+}  // namespace sensorsim
