@@ -1,11 +1,21 @@
 # Compile and link settings of the deliverable programs. They keep to the C library:
 # no exceptions, no RTTI, no unwind tables, and no C++ runtime library at run time.
+# Each function and object gets its own section so that the linker drops what no program
+# uses (the out-of-line copies of inlined helpers, the verbose-only code in the plain
+# build), and symbols stay local to the executable, which keeps them out of the dynamic
+# symbol table (on MIPS every global symbol there also costs a GOT entry).
 add_library(program_settings INTERFACE)
 target_compile_options(program_settings INTERFACE
-  -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables)
-target_link_options(program_settings INTERFACE -Wl,--as-needed)
+  -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -ffunction-sections -fdata-sections -fvisibility=hidden)
+target_link_options(program_settings INTERFACE -Wl,--as-needed -Wl,--gc-sections)
 if(SENSORPOLL_STATIC)
   target_link_options(program_settings INTERFACE -static)
+endif()
+
+# A cross build checks that every program fits the board (run-time needs, size budget).
+if(CMAKE_CROSSCOMPILING AND SENSORPOLL_TESTS)
+  include(${PROJECT_SOURCE_DIR}/tests/target/board_fit.cmake)
 endif()
 
 # sensorpoll_program(<target> <sources>...): a deliverable program, installed to bin.
@@ -13,4 +23,7 @@ function(sensorpoll_program target)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE program_settings)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  if(COMMAND board_fit_test)
+    board_fit_test(${target})
+  endif()
 endfunction()

@@ -1,0 +1,23 @@
+# Board fit tests of a cross build: each deliverable program needs nothing but the C library
+# at run time and, stripped and dynamically linked, stays within its size budget (bytes).
+# Included by the program settings; sensorpoll_program() adds one test per program, labelled
+# "board", so that `ctest -L board` prints the sizes of all of them.
+set(BOARD_BUDGET_sensorpoll 8500)
+set(BOARD_BUDGET_sensorpoll-verbose 10000)
+set(BOARD_BUDGET_cyclerun 5000)
+
+function(board_fit_test target)
+  if(NOT DEFINED BOARD_BUDGET_${target})
+    message(FATAL_ERROR "board_fit_test: no size budget for ${target}")
+  endif()
+  add_test(NAME board_fit.${target}
+           COMMAND ${CMAKE_COMMAND}
+             -DPROGRAM=$<TARGET_FILE:${target}>
+             -DREADELF=${CMAKE_READELF}
+             -DSTRIP=${CMAKE_STRIP}
+             -DBUDGET=${BOARD_BUDGET_${target}}
+             -DSTATIC=${SENSORPOLL_STATIC}
+             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}
+             -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_board_fit.cmake)
+  set_tests_properties(board_fit.${target} PROPERTIES LABELS board)
+endfunction()

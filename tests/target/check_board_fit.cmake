@@ -1,0 +1,75 @@
+# Checks that one program built for the board fits it: run time needs nothing but the C
+# library, and the stripped program stays within its size budget. Run as a script:
+#
+#   cmake -DPROGRAM=<file> -DREADELF=<readelf> -DSTRIP=<strip> -DBUDGET=<bytes>
+#         [-DSTATIC=ON] [-DWORK_DIR=<dir>] -P check_board_fit.cmake
+#
+# A dynamically linked program must list exactly libc.so.* as NEEDED and be at most BUDGET
+# bytes once stripped. A fully static program (STATIC=ON) must have no program interpreter
+# and no NEEDED entry; the budget is for dynamic builds and is not applied to it.
+# Prints one line with the sizes; fails with the reason otherwise.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var PROGRAM READELF STRIP BUDGET)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "check_board_fit: ${var} is not set")
+  endif()
+endforeach()
+if(NOT EXISTS "${PROGRAM}")
+  message(FATAL_ERROR "check_board_fit: no program at ${PROGRAM}")
+endif()
+if(NOT WORK_DIR)
+  get_filename_component(WORK_DIR "${PROGRAM}" DIRECTORY)
+endif()
+get_filename_component(name "${PROGRAM}" NAME)
+
+# The budget counts the program as it goes onto the board: a stripped copy.
+set(stripped "${WORK_DIR}/${name}.stripped")
+execute_process(COMMAND "${STRIP}" -o "${stripped}" "${PROGRAM}"
+                RESULT_VARIABLE status ERROR_VARIABLE error)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "check_board_fit: ${STRIP} failed on ${PROGRAM}: ${error}")
+endif()
+file(SIZE "${PROGRAM}" unstripped_size)
+file(SIZE "${stripped}" size)
+
+execute_process(COMMAND "${READELF}" --wide --dynamic --program-headers "${stripped}"
+                RESULT_VARIABLE status OUTPUT_VARIABLE headers ERROR_VARIABLE error)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "check_board_fit: ${READELF} failed on ${stripped}: ${error}")
+endif()
+string(REGEX MATCHALL "\\(NEEDED\\)[^\n]*\\[[^]\n]*\\]" needed_lines "${headers}")
+set(needed "")
+foreach(line IN LISTS needed_lines)
+  string(REGEX REPLACE ".*\\[([^]]*)\\]$" "\\1" library "${line}")
+  list(APPEND needed "${library}")
+endforeach()
+string(REPLACE ";" " " needed_text "${needed}")
+
+set(problems "")
+if(STATIC)
+  if(headers MATCHES "INTERP")
+    list(APPEND problems "has a program interpreter, so it is not fully static")
+  endif()
+  if(needed)
+    list(APPEND problems "needs shared libraries: ${needed_text}")
+  endif()
+  message("${name}: ${size} bytes stripped (${unstripped_size} unstripped), static build")
+else()
+  list(LENGTH needed count)
+  if(NOT count EQUAL 1 OR NOT needed MATCHES "^libc\\.so\\.[0-9]+$")
+    list(APPEND problems "needs [${needed_text}] where only the C library (libc.so.*) may be")
+  endif()
+  if(size GREATER BUDGET)
+    math(EXPR over "${size} - ${BUDGET}")
+    list(APPEND problems "is ${over} bytes over its budget")
+  endif()
+  message("${name}: ${size} bytes stripped (budget ${BUDGET}, ${unstripped_size} unstripped),"
+          " needs ${needed_text}")
+endif()
+file(REMOVE "${stripped}")
+
+if(problems)
+  string(REPLACE ";" "; " problems "${problems}")
+  message(FATAL_ERROR "${name} does not fit the board: ${problems}")
+endif()
