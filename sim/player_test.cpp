@@ -1,1 +1,116 @@
+// Reply pacing: which writes a script makes for one request, and when each is due.
+#include "player.h"
+
 #include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace sensorsim {
+namespace {
+
+struct Write {
+  int64_t when_ns;
+  std::string bytes;
+  bool operator==(const Write&) const = default;
+};
+
+void PrintTo(const Write& write, std::ostream* os) {
+  *os << "{" << write.when_ns << ", \"" << write.bytes << "\"}";
+}
+
+std::vector<Step> script(const char* text) {
+  std::vector<Step> steps;
+  ParseError error;
+  EXPECT_TRUE(parse_script(text, steps, error)) << error.line << ": " << error.message;
+  return steps;
+}
+
+// Plays the whole reply as if every write were made exactly when due.
+std::vector<Write> play(Player& player, int64_t start_ns) {
+  player.start(start_ns);
+  std::vector<Write> writes;
+  int64_t when;
+  std::string_view bytes;
+  while (player.next(when, bytes)) {
+    writes.push_back({when, std::string(bytes)});
+    player.advance(when);
+  }
+  return writes;
+}
+
+TEST(Player, PacesEachByteOnAnAbsoluteSchedule) {
+  auto steps = script("41 42\n43");
+  Player player(steps, 115200);
+  const int64_t byte = Player::byte_time_ns(115200);
+  EXPECT_EQ(byte, 86806);  // 10 bits at 115200 baud
+  EXPECT_EQ(play(player, 1000),
+            (std::vector<Write>{{1000, "A"}, {1000 + byte, "B"}, {1000 + 2 * byte, "C"}}));
+}
+
+TEST(Player, UnpacedLinesGoOutWholeAndBurstsKeepTheSchedule) {
+  auto steps = script("41 42\nrate 0\n43 44 45\n46\nrate 1000\n47\nburst 48 49\n4a");
+  Player player(steps, 115200);
+  const int64_t fast = Player::byte_time_ns(115200), slow = Player::byte_time_ns(1000);
+  EXPECT_EQ(slow, 10000000);
+  const int64_t t = 2 * fast;  // after the two paced bytes
+  EXPECT_EQ(play(player, 0), (std::vector<Write>{{0, "A"},
+                                                 {fast, "B"},
+                                                 {t, "CDE"},
+                                                 {t, "F"},
+                                                 {t, "G"},
+                                                 {t + slow, "HI"},
+                                                 {t + 2 * slow, "J"}}));
+}
+
+TEST(Player, PausesDelayTheNextByte) {
+  auto steps = script("pause 0.5\n41\npause 1.25\npause 0.25\n42");
+  Player player(steps, 1000);
+  EXPECT_EQ(
+      play(player, 100),
+      (std::vector<Write>{{100 + 500000000, "A"}, {100 + 500000000 + 10000000 + 1500000000, "B"}}));
+}
+
+TEST(Player, EachRequestStartsFromTheTopAtTheDefaultRate) {
+  auto steps = script("rate 0\n41 42");
+  Player player(steps, 300);
+  EXPECT_EQ(play(player, 0), (std::vector<Write>{{0, "AB"}}));
+  // A new request in the middle of a reply abandons it and starts again.
+  auto paced = script("41 42 43");
+  Player again(paced, 1000);
+  again.start(0);
+  int64_t when;
+  std::string_view bytes;
+  ASSERT_TRUE(again.next(when, bytes));
+  again.advance(when);
+  EXPECT_EQ(play(again, 5), (std::vector<Write>{{5, "A"}, {10000005, "B"}, {20000005, "C"}}));
+}
+
+TEST(Player, SilentEndsThisReplyAndEveryLaterOne) {
+  auto steps = script("41\nsilent\n42");
+  Player player(steps, 0);
+  EXPECT_FALSE(player.silenced());
+  EXPECT_EQ(play(player, 0), (std::vector<Write>{{0, "A"}}));
+  EXPECT_TRUE(player.silenced());
+  EXPECT_EQ(play(player, 50), std::vector<Write>{});
+}
+
+TEST(Player, ALateWriteRestartsTheScheduleInsteadOfRushing) {
+  auto steps = script("41 42 43");
+  Player player(steps, 1000);
+  player.start(0);
+  int64_t when;
+  std::string_view bytes;
+  ASSERT_TRUE(player.next(when, bytes));
+  player.advance(1000000);  // 1 ms late: the schedule holds
+  ASSERT_TRUE(player.next(when, bytes));
+  EXPECT_EQ(when, 10000000);
+  player.advance(3000000000);  // 3 s late: the next byte follows one byte time after it
+  ASSERT_TRUE(player.next(when, bytes));
+  EXPECT_EQ(when, 3010000000);
+  EXPECT_EQ(bytes, "C");
+}
+
+}  // namespace
+}  // namespace sensorsim

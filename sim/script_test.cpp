@@ -1,1 +1,131 @@
+// Reply script parser: good lines and what they become, bad lines and where they are reported.
+#include "script.h"
+
 #include <gtest/gtest.h>
+
+#include <ostream>
+
+namespace sensorsim {
+
+// Shown by GoogleTest when a comparison fails.
+void PrintTo(const Step& step, std::ostream* os) {
+  static const char* const names[] = {"bytes", "burst", "pause", "rate", "silent"};
+  *os << names[static_cast<int>(step.kind)] << "@" << step.line << "{";
+  for (unsigned char c : step.bytes) *os << std::hex << static_cast<int>(c) << " ";
+  *os << std::dec << "s=" << step.seconds << " baud=" << step.baud << "}";
+}
+
+namespace {
+
+using Kind = Step::Kind;
+
+Step bytes(const std::string& data, int line = 1) {
+  return {Kind::bytes, data, 0.0, 0, line};
+}
+Step burst(const std::string& data, int line = 1) {
+  return {Kind::burst, data, 0.0, 0, line};
+}
+Step pause(double seconds, int line = 1) {
+  return {Kind::pause, "", seconds, 0, line};
+}
+Step rate(long baud, int line = 1) {
+  return {Kind::rate, "", 0.0, baud, line};
+}
+Step silent(int line = 1) {
+  return {Kind::silent, "", 0.0, 0, line};
+}
+
+struct GoodCase {
+  const char* text;
+  std::vector<Step> steps;
+};
+
+class GoodScript : public testing::TestWithParam<GoodCase> {};
+
+TEST_P(GoodScript, Parses) {
+  std::vector<Step> steps;
+  ParseError error;
+  ASSERT_TRUE(parse_script(GetParam().text, steps, error))
+      << "line " << error.line << ": " << error.message;
+  EXPECT_EQ(steps, GetParam().steps);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, GoodScript,
+    testing::Values(
+        GoodCase{"01 02 \"TH\" 00", {bytes({'\x01', '\x02', 'T', 'H', '\x00'})}},
+        GoodCase{"01 ff 9B Aa", {bytes("\x01\xff\x9b\xaa")}},
+        GoodCase{"0x01 0XfE", {bytes("\x01\xfe")}}, GoodCase{"\t 7f\t80  ", {bytes("\x7f\x80")}},
+        GoodCase{"\"a b\" \"#x\"", {bytes("a b#x")}},
+        GoodCase{R"("\"\\" "\x00\xFF\x4a")", {bytes(std::string("\"\\\0\xff\x4a", 5))}},
+        GoodCase{"52 # the request byte\n# a whole comment\n\n   \n53#tight",
+                 {bytes("R"), bytes("S", 5)}},
+        GoodCase{"\"\"", {}}, GoodCase{"\"\" 41", {bytes("A")}},
+        GoodCase{"01\r\n02\r\n", {bytes("\x01"), bytes("\x02", 2)}},
+        GoodCase{"pause 1.5\npause 0.2\npause 2\npause .25\npause 3.",
+                 {pause(1.5), pause(0.2, 2), pause(2, 3), pause(0.25, 4), pause(3, 5)}},
+        GoodCase{"pause 0", {pause(0)}},
+        GoodCase{"burst 01 \"TH\" 0x00", {burst({'\x01', 'T', 'H', '\x00'})}},
+        GoodCase{"rate 9600\nrate 0 # unpaced", {rate(9600), rate(0, 2)}},
+        GoodCase{"silent # and nothing more", {silent()}},
+        GoodCase{"41\npause 1\nburst 42 43\nrate 300\nsilent\n44",
+                 {bytes("A"), pause(1, 2), burst("BC", 3), rate(300, 4), silent(5), bytes("D", 6)}},
+        GoodCase{"", {}}));
+
+struct BadCase {
+  const char* text;
+  int line;
+  const char* message;  // a part of the message
+};
+
+class BadScript : public testing::TestWithParam<BadCase> {};
+
+TEST_P(BadScript, IsRefusedAtItsLine) {
+  std::vector<Step> steps;
+  ParseError error;
+  ASSERT_FALSE(parse_script(GetParam().text, steps, error));
+  EXPECT_EQ(error.line, GetParam().line);
+  EXPECT_NE(error.message.find(GetParam().message), std::string::npos) << error.message;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, BadScript,
+    testing::Values(
+        BadCase{"01 zz", 1, "bad byte 'zz'"}, BadCase{"01\n1", 2, "bad byte '1'"},
+        BadCase{"# fine\n\n0x1", 3, "bad byte '0x1'"}, BadCase{"123", 1, "bad byte '123'"},
+        BadCase{"01 02 pause 1", 1, "bad byte 'pause'"}, BadCase{"0x", 1, "bad byte '0x'"},
+        BadCase{"g0", 1, "bad byte 'g0'"}, BadCase{"41\n\"TH", 2, "unterminated quoted string"},
+        BadCase{"\"TH\\\"", 1, "unterminated quoted string"},
+        BadCase{"\"T\\", 1, "unterminated quoted string"},
+        BadCase{"\"\\q\"", 1, "bad escape '\\q'"}, BadCase{"\"\\x4g\"", 1, "bad escape '\\x4g'"},
+        BadCase{"\"TH\"00", 1, "white space expected"},
+        BadCase{"00\"TH\"", 1, "white space expected"},
+        BadCase{"wait 1", 1, "unknown directive 'wait'"},
+        BadCase{"01\nPause 1", 2, "unknown directive 'Pause'"},
+        BadCase{"pause", 1, "pause takes one number"},
+        BadCase{"pause 1 2", 1, "pause takes one number"}, BadCase{"pause -1", 1, "negative"},
+        BadCase{"pause -0.5", 1, "negative"}, BadCase{"pause x", 1, "bad number"},
+        BadCase{"pause 1.2.3", 1, "bad number"}, BadCase{"pause .", 1, "bad number"},
+        BadCase{"pause 1e3", 1, "bad number"}, BadCase{"pause \"1\"", 1, "pause takes one number"},
+        BadCase{"rate", 1, "rate takes one baud number"}, BadCase{"rate -9600", 1, "negative"},
+        BadCase{"rate 96.5", 1, "bad baud number"},
+        BadCase{"rate 99999999999999999999999", 1, "too large"},
+        BadCase{"burst", 1, "burst needs at least one byte"},
+        BadCase{"burst \"\"", 1, "burst needs at least one byte"},
+        BadCase{"burst 01 xy", 1, "bad byte 'xy'"},
+        BadCase{"silent 1", 1, "silent takes no arguments"}));
+
+TEST(PendingBytes, UseTheByteSyntaxOfOneLine) {
+  std::string data, error;
+  ASSERT_TRUE(parse_bytes("01 02 \"TH\" 00 # comment", data, error)) << error;
+  EXPECT_EQ(data, std::string("\x01\x02TH\x00", 5));
+  ASSERT_TRUE(parse_bytes("", data, error));
+  EXPECT_EQ(data, "");
+  EXPECT_FALSE(parse_bytes("01 2", data, error));
+  EXPECT_NE(error.find("bad byte '2'"), std::string::npos) << error;
+  EXPECT_FALSE(parse_bytes("pause 1", data, error));
+  EXPECT_FALSE(parse_bytes("01\n02", data, error));
+}
+
+}  // namespace
+}  // namespace sensorsim

@@ -249,6 +249,7 @@ termios raw_settings(const Line& line) {
     fail(setup_status, "cannot read the line settings: %s", std::strerror(errno));
   }
   cfmakeraw(&settings);
+  settings.c_oflag &= ~ONLCR;
   settings.c_lflag &= ~(ECHOE | ECHOK | ECHOCTL | ECHOKE | ECHOPRT);
   settings.c_cc[VMIN] = 1;
   settings.c_cc[VTIME] = 0;
