@@ -185,6 +185,8 @@ class Cyclerun : public ::testing::Test {
 
  private:
   bool reap(double patience) {
+    if (reaped_)
+      return true;
     double deadline = now() + patience;
     for (;;) {
       int wstatus;
