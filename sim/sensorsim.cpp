@@ -442,17 +442,19 @@ class Server {
     return true;
   }
 
-  void receive() {
+  // Takes in what the command wrote to the line; each request byte is reported with the line
+  // settings in force and, while `serving`, starts a reply.
+  void receive(bool serving = true) {
     unsigned char buffer[4096];
     ssize_t n = read(line_.master, buffer, sizeof buffer);
     for (ssize_t i = 0; i < n; ++i) {
       received_ += static_cast<char>(buffer[i]);
       if (buffer[i] == request_byte)
-        request();
+        request(serving);
     }
   }
 
-  void request() {
+  void request(bool serving) {
     ++requests_;
     report_.line("request %d", requests_);
     termios settings;
@@ -461,13 +463,38 @@ class Server {
     } else {
       report_.line("settings unknown (%s)", std::strerror(errno));
     }
-    player_.start(now_ns());
+    if (serving)
+      player_.start(now_ns());
   }
 
-  // What the command wrote just before it ended may still be on its way through the pty.
+  // What the command wrote just before it ended may still be on its way through the pty (the
+  // kernel hands it over to the master side asynchronously). A marker written on the slave side
+  // now queues behind it: once the marker has come through, everything has. Bytes of 0x80 and
+  // above pass any output processing unchanged. If the marker cannot be written (output stopped
+  // by flow control), a short quiet spell has to do.
   void drain() {
+    static const char marker[] = "\xfe\xed\xfa\xce\xd1\xa9\xee\xb7";
+    const size_t received_before = received_.size();
+    int flags = fcntl(line_.slave, F_GETFL);
+    fcntl(line_.slave, F_SETFL, flags | O_NONBLOCK);
+    ssize_t written = write(line_.slave, marker, sizeof marker - 1);
+    fcntl(line_.slave, F_SETFL, flags);
     pollfd fd = {line_.master, POLLIN, 0};
-    while (poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) receive();
+    if (written <= 0) {
+      while (poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) receive(false);
+      return;
+    }
+    const std::string_view tail(marker, static_cast<size_t>(written));
+    const int64_t give_up = now_ns() + 2'000'000'000;
+    while (!(received_.size() >= received_before + tail.size() && received_.ends_with(tail))) {
+      int64_t left_ms = (give_up - now_ns()) / 1'000'000;
+      if (left_ms <= 0 || poll(&fd, 1, static_cast<int>(left_ms)) <= 0)
+        break;
+      if (fd.revents & POLLIN)
+        receive(false);
+    }
+    if (received_.ends_with(tail))
+      received_.resize(received_.size() - tail.size());
   }
 
   const Line& line_;

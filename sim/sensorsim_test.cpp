@@ -1,1 +1,421 @@
+// End-to-end checks of sensorsim: the real program, run with small commands and a line probe.
+#include <dirent.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
+
+#include "process.h"
+
+namespace {
+
+using testsupport::Outcome;
+using Args = std::vector<std::string>;
+
+const char reader_settings[] =
+    "settings ispeed 115200 ospeed 115200 iflag IGNPAR oflag OPOST|OCRNL|OFILL "
+    "cflag CS8|CREAD|HUPCL|CLOCAL lflag 0 vmin 9 vtime 10";
+const char untouched_settings[] =
+    "settings ispeed 9600 ospeed 9600 iflag 0 oflag 0 cflag CS8|CREAD lflag 0 vmin 1 vtime 0";
+const char wrong_settings[] =
+    "settings ispeed 9600 ospeed 9600 iflag ISTRIP|INLCR|ICRNL|IXON|IXOFF oflag OPOST|ONLCR "
+    "cflag CS8|CSTOPB|CREAD lflag ICANON|ECHO vmin 1 vtime 0";
+const char example_bytes[] =
+    "01 02 54 48 00 91 01 4b 46 7f ff 0f 10 56 00 02 02 01 53 02 01 01 46 00 00 02 02 00";
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0;
+}
+
+std::set<std::string> entries(const std::string& dir) {
+  std::set<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class Sensorsim : public testing::Test {
+ protected:
+  void SetUp() override {
+    char pattern[] = "/tmp/sensorsim_test.XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    dir_ = pattern;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+
+  std::string path(const std::string& name) const { return dir_ + "/" + name; }
+
+  std::string script(const std::string& text, const std::string& name = "reply") const {
+    write_file(path(name), text);
+    return path(name);
+  }
+
+  static std::string example(const char* name) {
+    return testsupport::tool_path("SENSORSIM_EXAMPLES") + "/" + name;
+  }
+
+  static Outcome sim(const Args& args, const std::string& input = {}) {
+    Args argv{testsupport::tool_path("SENSORSIM")};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return testsupport::run(argv, input);
+  }
+
+  // The probe on `device` doing `actions`, as a command argv.
+  static Args probe(const std::string& device, const Args& actions) {
+    Args argv{testsupport::tool_path("SENSORSIM_PROBE"), device};
+    argv.insert(argv.end(), actions.begin(), actions.end());
+    return argv;
+  }
+
+  static Args concat(Args a, const Args& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  }
+
+  std::string dir_;
+};
+
+TEST_F(Sensorsim, CommandFindsTheLineAtTheDefaultDeviceAndTheRealOneIsLeftAlone) {
+  // Inside the namespace /dev/ttyS0 is the pseudo-terminal (never the machine's serial port).
+  Outcome r = sim(concat({"--log", path("log"), example("example.reply"), "--"},
+                         probe("/dev/ttyS0", {"kind", "reader", "send", "52", "recv", "28", "5"})));
+  EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(path("log")),
+            std::string("request 1\n") + reader_settings + "\nreceived 52\nexit 0\n");
+  // Nothing of the namespace shows outside it.
+  EXPECT_EQ(read_file("/proc/self/mountinfo").find(" /dev/ttyS0 "), std::string::npos);
+}
+
+TEST_F(Sensorsim, AMissingDeviceIsAddedInsideOnlyAndTheRestOfItsDirectoryStillWorks) {
+  const std::string device = "/dev/ttySIMTEST" + std::to_string(getpid());
+  ASSERT_FALSE(exists(device));
+  const std::string probe_path = testsupport::tool_path("SENSORSIM_PROBE");
+  const std::string command =
+      probe_path + " " + device + " kind reader send 52 recv 28 5 && test -c " + device +
+      " && test -c /dev/null && echo discarded >/dev/null && test -c /dev/pts/ptmx" +
+      " && test -L /dev/fd && test -d /dev/shm && ls -A /dev";
+  Outcome r = sim({"--device", device, example("example.reply"), "--", "sh", "-c", command});
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  std::set<std::string> expected = entries("/dev");
+  expected.insert(device.substr(5));
+  std::string listing;
+  for (const std::string& name : expected) listing += name + "\n";
+  EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n" + listing);
+  EXPECT_FALSE(exists(device));
+}
+
+TEST_F(Sensorsim, ADeviceThatCannotBeAddedIsASetupFailureAndNothingRuns) {
+  Outcome r = sim(
+      {"--device", "/nonexistent-sensorsim-dir/tty", script("41\n"), "--", "touch", path("ran")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err,
+            "sensorsim: cannot add /nonexistent-sensorsim-dir/tty: /nonexistent-sensorsim-dir is "
+            "not a directory\n");
+  EXPECT_FALSE(exists(path("ran")));
+}
+
+struct LogCase {
+  const char* name;
+  Args options;
+  const char* script;
+  Args actions;
+  const char* out;  // the probe's output
+  std::string log;
+};
+
+class SensorsimLog : public Sensorsim, public testing::WithParamInterface<LogCase> {};
+
+TEST_P(SensorsimLog, RecordsRequestsSettingsAndEveryByteReceived) {
+  const LogCase& c = GetParam();
+  Args args = concat(c.options, {"--log", path("log"), script(c.script), "--"});
+  Outcome r = sim(concat(args, probe("/dev/ttyS0", c.actions)));
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(path("log")), c.log);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SensorsimLog,
+    testing::Values(
+        LogCase{"UntouchedLine",
+                {},
+                "41 42\n",
+                {"send", "52", "recv", "2", "5"},
+                "41 42\n",
+                std::string("request 1\n") + untouched_settings + "\nreceived 52\nexit 0\n"},
+        LogCase{"ReaderSettingsAndOtherBytes",
+                {},
+                "41\n",
+                {"reader", "send", "52", "recv", "1", "5", "send", "00ff0a"},
+                "41\n",
+                std::string("request 1\n") + reader_settings + "\nreceived 52 00 ff 0a\nexit 0\n"},
+        // Left in the wrong settings, the line echoes the reply back: the log shows it, with
+        // CR turned into NL on input and NL into CR NL on output.
+        LogCase{
+            "WrongSettingsEchoTheReply",
+            {"--wrong-settings"},
+            "\"AB\" 0d\n",
+            {"send", "52", "recv", "3", "5"},
+            "41 42 0a\n",
+            std::string("request 1\n") + wrong_settings + "\nreceived 52 41 42 0d 0a\nexit 0\n"},
+        LogCase{"EveryRequestReplaysTheScript",
+                {},
+                "41\n42\n",
+                {"reader", "send", "52", "recv", "2", "5", "send", "52", "recv", "2", "5"},
+                "41 42\n41 42\n",
+                std::string("request 1\n") + reader_settings + "\nrequest 2\n" + reader_settings +
+                    "\nreceived 52 52\nexit 0\n"},
+        LogCase{"SilentAnswersNoLaterRequest",
+                {},
+                "41\nsilent\n42\n",
+                {"send", "52", "recv", "2", "0.5", "send", "52", "recv", "1", "0.5"},
+                "41\n\n",
+                std::string("request 1\n") + untouched_settings + "\nrequest 2\n" +
+                    untouched_settings + "\nreceived 52 52\nexit 0\n"}),
+    [](const testing::TestParamInfo<LogCase>& info) { return info.param.name; });
+
+TEST_F(Sensorsim, PendingBytesWaitInTheInputUntilFlushed) {
+  Args args{"--pending", "01 02 \"TH\" 00", script("41\n"), "--"};
+  Outcome r = sim(concat(args, probe("/dev/ttyS0", {"pending", "recv", "5", "1", "pending"})));
+  EXPECT_EQ(r.out, "pending 5\n01 02 54 48 00\npending 0\n");
+  EXPECT_EQ(r.status, 0);
+  r = sim(concat(args, probe("/dev/ttyS0", {"pending", "flush", "pending"})));
+  EXPECT_EQ(r.out, "pending 5\npending 0\n");
+  // With the wrong settings too, a reader's own flush takes them away.
+  r = sim(concat({"--wrong-settings", "--pending", "ff 0d 0a 11 13"},
+                 concat({script("41\n"), "--"}, probe("/dev/ttyS0", {"reader", "pending", "send",
+                                                                     "52", "recv", "1", "5"}))));
+  EXPECT_EQ(r.out, "pending 0\n41\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+}
+
+struct PassCase {
+  const char* name;
+  Args command;
+  std::string input;
+  std::string out, err;
+  int status;
+};
+
+class SensorsimPassThrough : public Sensorsim, public testing::WithParamInterface<PassCase> {};
+
+TEST_P(SensorsimPassThrough, StreamsAndExitStatusAreTheCommands) {
+  const PassCase& c = GetParam();
+  Outcome r = sim(concat({script("41\n"), "--"}, c.command), c.input);
+  EXPECT_EQ(r.out, c.out);
+  EXPECT_EQ(r.err, c.err);
+  EXPECT_EQ(r.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SensorsimPassThrough,
+    testing::Values(
+        PassCase{
+            "Streams", {"sh", "-c", "echo out; printf 'err' >&2; exit 0"}, "", "out\n", "err", 0},
+        PassCase{"Input", {"cat"}, "hello\nworld", "hello\nworld", "", 0},
+        PassCase{"Status", {"sh", "-c", "exit 3"}, "", "", "", 3},
+        PassCase{"Status255", {"sh", "-c", "exit 255"}, "", "", "", 255},
+        PassCase{"Terminated", {"sh", "-c", "kill -TERM $$"}, "", "", "", 128 + 15},
+        PassCase{"Killed", {"sh", "-c", "kill -KILL $$"}, "", "", "", 128 + 9},
+        PassCase{
+            "Arguments", {"printf", "[%s]", "a b", "", "--", "-h"}, "", "[a b][][--][-h]", "", 0},
+        PassCase{"NotFound",
+                 {"/nonexistent/command"},
+                 "",
+                 "",
+                 "sensorsim: cannot run /nonexistent/command: No such file or directory\n",
+                 127}),
+    [](const testing::TestParamInfo<PassCase>& info) { return info.param.name; });
+
+struct RefusedCase {
+  const char* name;
+  Args args;           // "@" stands for the test's folder
+  std::string script;  // written to @/reply
+  std::string err;
+};
+
+class SensorsimRefuses : public Sensorsim, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(SensorsimRefuses, WithStatus2AndOneLineAndRunsNothing) {
+  const RefusedCase& c = GetParam();
+  script(c.script);
+  Args args;
+  auto expand = [this](std::string text) {
+    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir_);
+    return text;
+  };
+  for (const std::string& a : c.args) args.push_back(expand(a));
+  Outcome r = sim(concat(args, {"touch", path("ran")}));
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, expand(c.err));
+  EXPECT_FALSE(exists(path("ran")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SensorsimRefuses,
+    testing::Values(
+        RefusedCase{"BadByte",
+                    {"@/reply", "--"},
+                    "# header\n01 02\n01 zz\n",
+                    "sensorsim: @/reply:3: bad byte 'zz' (two hex digits, 0xNN or a quoted "
+                    "string expected)\n"},
+        RefusedCase{"UnterminatedQuote",
+                    {"@/reply", "--"},
+                    "\"TH\n",
+                    "sensorsim: @/reply:1: unterminated quoted string\n"},
+        RefusedCase{"UnknownDirective",
+                    {"@/reply", "--"},
+                    "01\n\nsleep 1\n",
+                    "sensorsim: @/reply:3: unknown directive 'sleep'\n"},
+        RefusedCase{"NegativePause",
+                    {"@/reply", "--"},
+                    "pause -1\n",
+                    "sensorsim: @/reply:1: pause: negative number of seconds '-1'\n"},
+        RefusedCase{"MissingScript",
+                    {"@/none", "--"},
+                    "",
+                    "sensorsim: @/none: No such file or directory\n"},
+        RefusedCase{
+            "NoCommand",
+            {"@/reply"},
+            "",
+            "sensorsim: unexpected argument 'touch' (is '--' missing before the command?)\n"},
+        RefusedCase{"UnknownOption",
+                    {"--speed", "9600", "@/reply", "--"},
+                    "",
+                    "sensorsim: unknown option '--speed' (see sensorsim --help)\n"},
+        RefusedCase{"BadRate",
+                    {"--rate", "fast", "@/reply", "--"},
+                    "",
+                    "sensorsim: --rate: bad baud number 'fast'\n"},
+        RefusedCase{"BadPending",
+                    {"--pending", "01 2", "@/reply", "--"},
+                    "",
+                    "sensorsim: --pending: bad byte '2' (two hex digits, 0xNN or a quoted string "
+                    "expected)\n"},
+        RefusedCase{"RelativeDevice",
+                    {"--device", "ttyS0", "@/reply", "--"},
+                    "",
+                    "sensorsim: --device needs an absolute path\n"},
+        RefusedCase{"NoScript",
+                    {"--wrong-settings", "--"},
+                    "",
+                    "sensorsim: no script given (see sensorsim --help)\n"}),
+    [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST_F(Sensorsim, MissingCommandAndHelp) {
+  Outcome r = sim({script("41\n")});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sensorsim: no command given: SCRIPT -- COMMAND [ARG...]\n");
+  r = sim({script("41\n"), "--log"});
+  EXPECT_EQ(r.status, 2);
+  EXPECT_EQ(r.err, "sensorsim: option --log needs a value\n");
+  r = sim({"--help"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out.rfind("usage: sensorsim [options] SCRIPT -- COMMAND [ARG...]\n", 0), 0u);
+}
+
+TEST_F(Sensorsim, LinkModeServesThroughASymbolicLinkAndRemovesIt) {
+  const std::string link = path("line");
+  symlink("/nonexistent-old-target", link.c_str());  // a stale link is replaced
+  Outcome r = sim(concat({"--link", link, example("example.reply"), "--"},
+                         probe(link, {"kind", "reader", "send", "52", "recv", "28", "5"})));
+  EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_FALSE(exists(link));
+
+  r = sim({"--link", link, script("41\n"), "--", "test", "-L", link});
+  EXPECT_EQ(r.status, 0);
+}
+
+TEST_F(Sensorsim, LinkModeWithoutCommandServesUntilTerminated) {
+  const std::string link = path("line");
+  const std::string sim_path = testsupport::tool_path("SENSORSIM");
+  const std::string probe_path = testsupport::tool_path("SENSORSIM_PROBE");
+  const std::string command =
+      sim_path + " --log " + path("log") + " --link " + link + " " + script("41 42\n") +
+      " & pid=$!; while [ ! -L " + link + " ]; do sleep 0.01; done; " + probe_path + " " + link +
+      " send 52 recv 2 5; kill $pid; wait $pid; echo status $?; test -e " + link + " || echo gone";
+  Outcome r = testsupport::run({"sh", "-c", command});
+  EXPECT_EQ(r.out, "41 42\nstatus 0\ngone\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(read_file(path("log")),
+            std::string("request 1\n") + untouched_settings + "\nreceived 52\nexit 0\n");
+}
+
+TEST_F(Sensorsim, LinkModeRefusesToReplaceAFile) {
+  const std::string file = path("file");
+  write_file(file, "keep");
+  Outcome r = sim({"--link", file, script("41\n"), "--", "touch", path("ran")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "sensorsim: " + file + " exists and is not a symbolic link\n");
+  EXPECT_EQ(read_file(file), "keep");
+  EXPECT_FALSE(exists(path("ran")));
+}
+
+// Timing is the behaviour here; the bounds are wide sanity bounds.
+TEST_F(Sensorsim, PacingSpreadsTheReplyAtTheRate) {
+  std::string thousand;
+  for (int i = 0; i < 1000; ++i) thousand += "55 ";
+  const std::string reply = script(thousand + "\n");
+  Args actions{"reader", "send", "52", "recv", "1000", "5", "elapsed"};
+  // 1000 bytes of 10 bits at 9600 baud: 1.04 s.
+  Outcome r = sim(concat({"--rate", "9600", reply, "--"}, probe("/dev/ttyS0", actions)));
+  ASSERT_EQ(r.status, 0) << r.err;
+  int slow_ms = std::stoi(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1));
+  EXPECT_GE(slow_ms, 950);
+  EXPECT_LT(slow_ms, 10000);
+  // A script's own rate: 2 bytes, a burst of 4 in one write, 2 bytes, at 20 bytes a second.
+  r = sim(concat({script("rate 200\n\"AB\"\nburst \"CDEF\"\n\"GH\"\n"), "--"},
+                 probe("/dev/ttyS0", {"send", "52", "chunks", "8", "5"})));
+  EXPECT_EQ(r.out, "1 1 4 1 1\n");
+  // A pause delays what follows it.
+  r = sim(concat({script("41\npause 1\n42\n"), "--"},
+                 probe("/dev/ttyS0", {"send", "52", "recv", "2", "5", "elapsed"})));
+  ASSERT_EQ(r.out.substr(0, 6), "41 42\n");
+  int paused_ms = std::stoi(r.out.substr(6));
+  EXPECT_GE(paused_ms, 1000);
+  EXPECT_LT(paused_ms, 10000);
+}
+
+TEST_F(Sensorsim, TheRunEndsWhenTheCommandEndsEvenInTheMiddleOfAReply) {
+  Outcome r = sim(concat({"--log", path("log"), script("41\npause 60\n42\n"), "--"},
+                         probe("/dev/ttyS0", {"send", "52", "recv", "1", "5"})));
+  EXPECT_EQ(r.out, "41\n");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(r.seconds, 30);
+  EXPECT_EQ(read_file(path("log")),
+            std::string("request 1\n") + untouched_settings + "\nreceived 52\nexit 0\n");
+}
+
+}  // namespace
