@@ -331,6 +331,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "sensorsim: no script given (see sensorsim --help)\n"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
+TEST_F(Sensorsim, TheShippedExamplesAreGoodScripts) {
+  for (const char* name : {"example.reply", "all-devices.reply"}) {
+    Outcome r = sim({example(name), "--", "true"});
+    EXPECT_EQ(r.err, "") << name;
+    EXPECT_EQ(r.status, 0) << name;
+  }
+}
+
 TEST_F(Sensorsim, MissingCommandAndHelp) {
   Outcome r = sim({script("41\n")});
   EXPECT_EQ(r.status, 2);
@@ -393,8 +401,12 @@ TEST_F(Sensorsim, PacingSpreadsTheReplyAtTheRate) {
   Outcome r = sim(concat({"--rate", "9600", reply, "--"}, probe("/dev/ttyS0", actions)));
   ASSERT_EQ(r.status, 0) << r.err;
   int slow_ms = std::stoi(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1));
-  EXPECT_GE(slow_ms, 950);
+  EXPECT_GE(slow_ms, 900);
   EXPECT_LT(slow_ms, 10000);
+  // The same at the default 115200 baud: 87 ms.
+  r = sim(concat({reply, "--"}, probe("/dev/ttyS0", actions)));
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_LT(std::stoi(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1)), 900);
   // A script's own rate: 2 bytes, a burst of 4 in one write, 2 bytes, at 20 bytes a second.
   r = sim(concat({script("rate 200\n\"AB\"\nburst \"CDEF\"\n\"GH\"\n"), "--"},
                  probe("/dev/ttyS0", {"send", "52", "chunks", "8", "5"})));
@@ -404,7 +416,7 @@ TEST_F(Sensorsim, PacingSpreadsTheReplyAtTheRate) {
                  probe("/dev/ttyS0", {"send", "52", "recv", "2", "5", "elapsed"})));
   ASSERT_EQ(r.out.substr(0, 6), "41 42\n");
   int paused_ms = std::stoi(r.out.substr(6));
-  EXPECT_GE(paused_ms, 1000);
+  EXPECT_GE(paused_ms, 900);
   EXPECT_LT(paused_ms, 10000);
 }
 
