@@ -20,4 +20,12 @@ function(board_fit_test target)
              -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}
              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_board_fit.cmake)
   set_tests_properties(board_fit.${target} PROPERTIES LABELS board)
+
+  # cyclerun is the one program that runs safely away from the board (the readers open the
+  # serial line): its usage line shows that the build runs at all, static builds included.
+  if(target STREQUAL "cyclerun")
+    add_test(NAME board_fit.cyclerun.runs COMMAND cyclerun)
+    set_tests_properties(board_fit.cyclerun.runs PROPERTIES LABELS board
+      PASS_REGULAR_EXPRESSION "^usage: cyclerun seconds \\./command\n$")
+  endif()
 endfunction()
