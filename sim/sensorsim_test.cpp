@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -126,6 +127,34 @@ TEST_F(Sensorsim, AMissingDeviceIsAddedInsideOnlyAndTheRestOfItsDirectoryStillWo
   for (const std::string& name : expected) listing += name + "\n";
   EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n" + listing);
   EXPECT_FALSE(exists(device));
+}
+
+TEST_F(Sensorsim, WithoutRootAUserNamespaceServesOrTheRefusalIsOneLine) {
+  if (geteuid() != 0)
+    GTEST_SKIP() << "needs root to become another user";
+  const Args as_nobody{"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  const std::string sim_path = testsupport::tool_path("SENSORSIM");
+  const std::string probe_path = testsupport::tool_path("SENSORSIM_PROBE");
+  const std::string reply = example("example.reply");
+  Outcome access = testsupport::run(concat(
+      as_nobody,
+      {"sh", "-c", "test -x " + sim_path + " && test -x " + probe_path + " && test -r " + reply}));
+  if (access.status != 0)
+    GTEST_SKIP() << "the programs under test are out of reach of nobody";
+  Outcome r = testsupport::run(concat(
+      as_nobody, concat({sim_path, reply, "--"},
+                        probe("/dev/ttyS0", {"kind", "reader", "send", "52", "recv", "28", "5"}))));
+  if (r.status == 1) {
+    // A machine that allows no user namespaces: one line, and nothing ran.
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err.rfind("sensorsim: cannot create a private mount namespace (", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with("); use --link PATH\n")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+  } else {
+    EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n");
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, 0);
+  }
 }
 
 TEST_F(Sensorsim, ADeviceThatCannotBeAddedIsASetupFailureAndNothingRuns) {
