@@ -16,6 +16,9 @@ set(MIPS_SYSROOT "/usr/mips-linux-gnu" CACHE PATH "Target system root")
 # 3. Emulator that runs target programs on the build machine (tests, test discovery).
 set(MIPS_EMULATOR "qemu-mips-static" CACHE STRING "User-mode emulator for target programs")
 
+# CMake reads this file again for its compiler checks; they get the same three settings.
+list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MIPS_TOOLCHAIN_PREFIX MIPS_SYSROOT MIPS_EMULATOR)
+
 set(CMAKE_SYSTEM_NAME Linux)
 set(CMAKE_SYSTEM_PROCESSOR mips)
 
