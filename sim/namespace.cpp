@@ -62,10 +62,10 @@ bool unshare_mounts(std::string& error) {
   return true;
 }
 
-// Replaces `dir` (in this namespace) by a tmpfs holding the same entries: symbolic links are
-// copied, every other entry is an empty placeholder with the original bound onto it (directories
-// recursively, so that the mounts below them, such as /dev/pts, stay as they were).
-bool replicate_directory(const std::string& dir, std::string& error) {
+// Replaces `dir` (in this namespace) by a tmpfs holding the same entries but `left_out`: symbolic
+// links are copied, every other entry is an empty placeholder with the original bound onto it
+// (directories recursively, so that the mounts below them, such as /dev/pts, stay as they were).
+bool replicate_directory(const std::string& dir, const std::string& left_out, std::string& error) {
   int original = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (original < 0) {
     error = "cannot open " + dir + ": " + system_error();
@@ -98,7 +98,7 @@ bool replicate_directory(const std::string& dir, std::string& error) {
     if (entry == nullptr)
       break;
     const char* name = entry->d_name;
-    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0)
+    if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0 || left_out == name)
       continue;
     const std::string target = prefix + name;
     struct stat st;
@@ -149,7 +149,9 @@ bool replicate_directory(const std::string& dir, std::string& error) {
   return ok;
 }
 
-bool add_node(const std::string& device, std::string& error) {
+// Gives `device` a fresh empty regular file of its own (create) or no entry at all, by replacing
+// its directory with a copy.
+bool replace_node(const std::string& device, bool create, std::string& error) {
   size_t slash = device.rfind('/');
   std::string dir = slash == 0 ? "/" : device.substr(0, slash);
   if (dir == "/") {
@@ -161,8 +163,10 @@ bool add_node(const std::string& device, std::string& error) {
     error = "cannot add " + device + ": " + dir + " is not a directory";
     return false;
   }
-  if (!replicate_directory(dir, error))
+  if (!replicate_directory(dir, device.substr(slash + 1), error))
     return false;
+  if (!create)
+    return true;
   int fd = open(device.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) {
     error = "cannot create " + device + ": " + system_error();
@@ -174,7 +178,8 @@ bool add_node(const std::string& device, std::string& error) {
 
 }  // namespace
 
-bool enter_private_line(const std::string& line, const std::string& device, std::string& error) {
+bool enter_private_line(const std::string& line, const std::string& device, LineKind kind,
+                        std::string& error) {
   if (!unshare_mounts(error))
     return false;
   // Nothing mounted from here on may reach the machine's own mount tree.
@@ -183,14 +188,17 @@ bool enter_private_line(const std::string& line, const std::string& device, std:
     return false;
   }
   struct stat st;
-  if (lstat(device.c_str(), &st) != 0) {
-    if (errno != ENOENT) {
-      error = "cannot look at " + device + ": " + system_error();
-      return false;
-    }
-    if (!add_node(device, error))
-      return false;
+  bool exists = lstat(device.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) {
+    error = "cannot look at " + device + ": " + system_error();
+    return false;
   }
+  if (kind == LineKind::kAbsent)
+    return !exists || replace_node(device, false, error);
+  if ((kind == LineKind::kFile || !exists) && !replace_node(device, true, error))
+    return false;
+  if (kind == LineKind::kFile)
+    return true;
   if (mount(line.c_str(), device.c_str(), nullptr, MS_BIND, nullptr) != 0) {
     error = "cannot bind the line onto " + device + ": " + system_error();
     return false;

@@ -50,6 +50,8 @@ const char usage_text[] =
     "  --wrong-settings  start the line in canonical mode with echo, software flow control,\n"
     "                    CR/NL translation, two stop bits and 9600 baud (default: raw, 9600)\n"
     "  --rate BAUD       pacing rate of the reply (default 115200; 0 for unpaced)\n"
+    "  --line KIND       what COMMAND finds at DEVICE: pty (the line, default), absent (no\n"
+    "                    such file) or file (an empty regular file, no terminal)\n"
     "  -h, --help        show this help\n"
     "\n"
     "Exit status: COMMAND's (128+N when signal N ended it); 2 for bad usage or a bad script;\n"
@@ -65,6 +67,7 @@ struct Options {
   std::string pending;
   bool wrong_settings = false;
   long rate = 115200;
+  sensorsim::LineKind line_kind = sensorsim::LineKind::kPty;
   bool command_given = false;
   std::vector<char*> command;  // null-terminated when given
 };
@@ -134,6 +137,17 @@ Options parse_options(int argc, char** argv) {
       if (!sensorsim::parse_baud(option_value(argc, argv, i, "--rate"), options.rate, error)) {
         fail(usage_status, "--rate: %s", error.c_str());
       }
+    } else if (is("--line")) {
+      const char* kind = option_value(argc, argv, i, "--line");
+      if (std::strcmp(kind, "pty") == 0) {
+        options.line_kind = sensorsim::LineKind::kPty;
+      } else if (std::strcmp(kind, "absent") == 0) {
+        options.line_kind = sensorsim::LineKind::kAbsent;
+      } else if (std::strcmp(kind, "file") == 0) {
+        options.line_kind = sensorsim::LineKind::kFile;
+      } else {
+        fail(usage_status, "--line: '%s' is not pty, absent or file", kind);
+      }
     } else if (std::strcmp(arg, "--wrong-settings") == 0) {
       options.wrong_settings = true;
     } else if (arg[0] == '-' && arg[1] != '\0') {
@@ -155,8 +169,8 @@ Options parse_options(int argc, char** argv) {
     }
     if (options.device == "/")
       fail(usage_status, "--device needs a path other than /");
-  } else if (options.device_given) {
-    fail(usage_status, "--device and --link cannot be used together");
+  } else if (options.device_given || options.line_kind != sensorsim::LineKind::kPty) {
+    fail(usage_status, "--device and --line cannot be used with --link");
   }
   return options;
 }
@@ -562,8 +576,8 @@ int main(int argc, char** argv) {
       close(report_pipe[0]);
       sigprocmask(SIG_SETMASK, &saved_mask, nullptr);
       std::string error;
-      if (namespace_mode &&
-          !sensorsim::enter_private_line(line.slave_path, options.device, error)) {
+      if (namespace_mode && !sensorsim::enter_private_line(line.slave_path, options.device,
+                                                           options.line_kind, error)) {
         child_failed(report_pipe[1], 'N', error);
       }
       execvp(options.command[0], options.command.data());
