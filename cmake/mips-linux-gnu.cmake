@@ -35,9 +35,10 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # -L tells the emulator where the target's dynamic loader and shared libraries are.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${MIPS_EMULATOR};-L;${MIPS_SYSROOT}")
 
-# The board's programs are position-dependent executables: position-independent MIPS
-# code reaches every function and global through the GOT, which costs size and speed
-# on the board for no use there. Debian's cross compiler builds PIE unless told not to.
+# The board's programs are position-dependent executables. Position-independent MIPS
+# code reaches every function and global through the GOT, which costs size and speed on
+# the board, and a randomised load address gains a board that runs these three programs
+# little. Debian's cross compiler builds PIE unless told not to.
 set(CMAKE_C_FLAGS_INIT "-fno-pie")
 set(CMAKE_CXX_FLAGS_INIT "-fno-pie")
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-no-pie")
