@@ -21,6 +21,7 @@ void Player::start(int64_t now_ns) {
     return;
   index_ = 0;
   offset_ = 0;
+  sent_ = 0;
   deadline_ns_ = now_ns;
   byte_ns_ = byte_time_ns(default_baud_);
 }
@@ -30,6 +31,21 @@ void Player::stop() {
 }
 
 bool Player::next(int64_t& when_ns, std::string_view& bytes) {
+  if (!next_write(when_ns, bytes))
+    return false;
+  if (has_cut_) {
+    if (sent_ >= cut_) {
+      silenced_ = true;
+      index_ = steps_.size();
+      return false;
+    }
+    bytes = bytes.substr(0, cut_ - sent_);
+  }
+  last_write_ = bytes.size();
+  return true;
+}
+
+bool Player::next_write(int64_t& when_ns, std::string_view& bytes) {
   while (index_ < steps_.size()) {
     const Step& step = steps_[index_];
     switch (step.kind) {
@@ -64,6 +80,7 @@ void Player::advance(int64_t written_ns) {
     return;
   if (written_ns > deadline_ns_ + late_limit_ns)
     deadline_ns_ = written_ns;
+  sent_ += last_write_;
   const Step& step = steps_[index_];
   deadline_ns_ += byte_ns_;
   if (step.kind == Step::Kind::bytes && byte_ns_ > 0 && ++offset_ < step.bytes.size())

@@ -1,6 +1,7 @@
 // Plays one reply of a script: which bytes go out next, and at what moment.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -29,13 +30,25 @@ class Player {
   /// The write that next() gave has been made at `written_ns`.
   void advance(int64_t written_ns);
 
-  /// True once a `silent` step has been reached: no request is answered any more.
+  /// True once a `silent` step has been reached, or a reply was cut: no request is answered
+  /// any more.
   bool silenced() const { return silenced_; }
+
+  /// Cuts every reply after its first `bytes` bytes: where more would follow, the controller
+  /// falls silent instead, as if it had been reset in the middle of its reply. A reply of
+  /// `bytes` bytes or fewer goes out whole.
+  void cut_after(size_t bytes) {
+    cut_ = bytes;
+    has_cut_ = true;
+  }
 
   /// Time one byte takes at `baud` (10 bits: start, 8 data, stop); 0 for unpaced.
   static int64_t byte_time_ns(long baud);
 
  private:
+  // The next write of the script as it stands, before any cut.
+  bool next_write(int64_t& when_ns, std::string_view& bytes);
+
   const std::vector<Step>& steps_;
   long default_baud_;
   size_t index_;
@@ -43,6 +56,10 @@ class Player {
   int64_t deadline_ns_ = 0;
   int64_t byte_ns_ = 0;
   bool silenced_ = false;
+  bool has_cut_ = false;
+  size_t cut_ = 0;
+  size_t sent_ = 0;        // bytes of this reply written so far
+  size_t last_write_ = 0;  // size of the write that next() gave last
 };
 
 }  // namespace sensorsim

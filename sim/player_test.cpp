@@ -112,5 +112,64 @@ TEST(Player, ALateWriteRestartsTheScheduleInsteadOfRushing) {
   EXPECT_EQ(bytes, "C");
 }
 
+struct CutCase {
+  const char* script;
+  long baud;
+  size_t cut;
+  std::vector<std::string> writes;  // what the reply sends
+  bool silenced;                    // whether the cut left the controller silent
+};
+
+class PlayerCut : public testing::TestWithParam<CutCase> {};
+
+TEST_P(PlayerCut, StopsTheReplyAfterItsFirstBytes) {
+  const CutCase& c = GetParam();
+  auto steps = script(c.script);
+  Player player(steps, c.baud);
+  player.cut_after(c.cut);
+  std::vector<std::string> writes;
+  for (const Write& write : play(player, 0)) writes.push_back(write.bytes);
+  EXPECT_EQ(writes, c.writes);
+  EXPECT_EQ(player.silenced(), c.silenced);
+  if (c.silenced) {
+    EXPECT_EQ(play(player, 100), std::vector<Write>{});  // no later request is answered
+  } else {
+    EXPECT_EQ(play(player, 100).size(), c.writes.size());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlayerCut,
+    testing::Values(
+        // Paced bytes, a byte at a time; the pause before the rest does not delay the cut.
+        CutCase{"41 42\npause 5\n43 44", 1000, 3, {"A", "B", "C"}, true},
+        CutCase{"41 42 43", 1000, 0, {}, true},
+        // Unpaced lines and bursts are cut inside the write.
+        CutCase{"41 42 43\n44", 0, 2, {"AB"}, true},
+        CutCase{"41\nburst 42 43 44\n45", 1000, 3, {"A", "BC"}, true},
+        // A reply that is not longer than the cut goes out whole, and later ones are answered.
+        CutCase{"41 42\npause 1", 1000, 2, {"A", "B"}, false},
+        CutCase{"41 42", 0, 10, {"AB"}, false},
+        // A silent step before the cut is silent as ever.
+        CutCase{"41\nsilent\n42 43", 1000, 2, {"A"}, true}));
+
+TEST(Player, TheCutCountsFromTheStartOfEachReply) {
+  // A request in the middle of a reply starts a new one, with the whole cut again.
+  auto steps = script("41 42 43 44");
+  Player player(steps, 1000);
+  player.cut_after(3);
+  player.start(0);
+  int64_t when;
+  std::string_view bytes;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(player.next(when, bytes));
+    player.advance(when);
+  }
+  std::vector<std::string> writes;
+  for (const Write& write : play(player, 50)) writes.push_back(write.bytes);
+  EXPECT_EQ(writes, (std::vector<std::string>{"A", "B", "C"}));
+  EXPECT_TRUE(player.silenced());
+}
+
 }  // namespace
 }  // namespace sensorsim

@@ -255,6 +255,27 @@ bool parse_bytes(std::string_view text, std::string& bytes, std::string& error) 
   return append_bytes(tokens, 0, bytes, error);
 }
 
+std::vector<Step> garbage_script(size_t count, uint64_t seed) {
+  Step step;
+  step.kind = Step::Kind::bytes;
+  step.bytes.reserve(count);
+  uint64_t state = seed;
+  while (step.bytes.size() < count) {
+    // SplitMix64: a well-mixed 64-bit output for each step of a plain counter.
+    state += 0x9e3779b97f4a7c15u;
+    uint64_t z = state;
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    z ^= z >> 31;
+    for (int i = 0; i < 8 && step.bytes.size() < count; ++i, z >>= 8)
+      step.bytes += static_cast<char>(z & 0xff);
+  }
+  std::vector<Step> steps;
+  if (count > 0)
+    steps.push_back(std::move(step));
+  return steps;
+}
+
 bool parse_baud(std::string_view text, long& baud, std::string& error) {
   bool all_digits = !text.empty();
   for (char c : text) all_digits = all_digits && c >= '0' && c <= '9';

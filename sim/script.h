@@ -1,6 +1,8 @@
 // Reply scripts of the simulated sensor controller: what it sends, and when, for each request.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,13 @@ bool parse_script(std::string_view text, std::vector<Step>& steps, ParseError& e
 /// Parses a list of bytes in the script's byte syntax (hex pairs and quoted strings), as in one
 /// bytes line of a script, comments included. On failure `error` says why.
 bool parse_bytes(std::string_view text, std::string& bytes, std::string& error);
+
+/// Most bytes a garbage reply may have.
+inline constexpr size_t max_garbage = 1 << 20;
+
+/// A reply of `count` pseudo-random bytes, one bytes step, the same for the same seed: the
+/// outputs of SplitMix64 started from `seed`, eight bytes from each, low byte first.
+std::vector<Step> garbage_script(size_t count, uint64_t seed);
 
 /// Parses a pacing rate (a whole number of baud, 0 for unpaced).
 bool parse_baud(std::string_view text, long& baud, std::string& error);

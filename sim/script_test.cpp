@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <ostream>
 
 namespace sensorsim {
@@ -125,6 +127,25 @@ TEST(PendingBytes, UseTheByteSyntaxOfOneLine) {
   EXPECT_NE(error.find("bad byte '2'"), std::string::npos) << error;
   EXPECT_FALSE(parse_bytes("pause 1", data, error));
   EXPECT_FALSE(parse_bytes("01\n02", data, error));
+}
+
+TEST(GarbageScript, IsOneBytesStepOfSplitMix64Output) {
+  // SplitMix64 from seed 0 starts with 0xe220a8397b1dcdaf and 0x6e789e6aa1b965f4.
+  EXPECT_EQ(garbage_script(10, 0),
+            (std::vector<Step>{bytes("\xaf\xcd\x1d\x7b\x39\xa8\x20\xe2\xf4\x65", 0)}));
+  EXPECT_EQ(garbage_script(0, 5), std::vector<Step>{});
+  // The same seed gives the same bytes (and a longer reply begins with the shorter one);
+  // another seed gives others.
+  const std::string a = garbage_script(1000, 42)[0].bytes;
+  EXPECT_EQ(a.size(), 1000u);
+  EXPECT_EQ(garbage_script(1000, 42)[0].bytes, a);
+  EXPECT_EQ(garbage_script(333, 42)[0].bytes, a.substr(0, 333));
+  EXPECT_NE(garbage_script(1000, 43)[0].bytes, a);
+  // Every byte value turns up in a long reply: nothing is filtered out.
+  const std::string b = garbage_script(1 << 16, 7)[0].bytes;
+  bool seen[256] = {};
+  for (unsigned char c : b) seen[c] = true;
+  EXPECT_EQ(std::count(std::begin(seen), std::end(seen), true), 256);
 }
 
 }  // namespace

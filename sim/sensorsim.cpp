@@ -35,9 +35,10 @@ constexpr unsigned char request_byte = 0x52;
 const char usage_text[] =
     "usage: sensorsim [options] SCRIPT -- COMMAND [ARG...]\n"
     "       sensorsim [options] --link PATH SCRIPT [-- COMMAND [ARG...]]\n"
+    "       sensorsim [options] --print-reply SCRIPT\n"
     "\n"
     "Simulates the sensor controller on a pseudo-terminal: every request byte 'R' written to\n"
-    "the line is answered with the reply of SCRIPT.\n"
+    "the line is answered with the reply of SCRIPT (or with --garbage, which takes its place).\n"
     "\n"
     "The first form runs COMMAND in a private mount namespace in which the line is at DEVICE,\n"
     "and exits with COMMAND's exit status. The second form makes PATH a symbolic link to the\n"
@@ -52,6 +53,12 @@ const char usage_text[] =
     "  --rate BAUD       pacing rate of the reply (default 115200; 0 for unpaced)\n"
     "  --line KIND       what COMMAND finds at DEVICE: pty (the line, default), absent (no\n"
     "                    such file) or file (an empty regular file, no terminal)\n"
+    "  --cut K           fault: each reply stops after its first K bytes and the controller\n"
+    "                    falls silent (a reset in the middle of a reply)\n"
+    "  --garbage N       fault: the reply is N pseudo-random bytes (given instead of SCRIPT)\n"
+    "  --seed S          the seed of --garbage (default 1): the same seed, the same bytes\n"
+    "  --print-reply     write the bytes of one reply (--cut and --garbage applied) on\n"
+    "                    standard output and exit, running nothing\n"
     "  -h, --help        show this help\n"
     "\n"
     "Exit status: COMMAND's (128+N when signal N ended it); 2 for bad usage or a bad script;\n"
@@ -68,6 +75,13 @@ struct Options {
   bool wrong_settings = false;
   long rate = 115200;
   sensorsim::LineKind line_kind = sensorsim::LineKind::kPty;
+  bool cut_given = false;
+  unsigned long long cut = 0;
+  bool garbage_given = false;
+  unsigned long long garbage = 0;
+  bool seed_given = false;
+  unsigned long long seed = 1;
+  bool print_reply = false;
   bool command_given = false;
   std::vector<char*> command;  // null-terminated when given
 };
@@ -94,6 +108,19 @@ const char* option_value(int argc, char** argv, int& i, const char* name) {
   if (i + 1 >= argc)
     fail(usage_status, "option %s needs a value", name);
   return argv[++i];
+}
+
+// A whole number from 0 to `max` as the value of `option`.
+unsigned long long count_value(const char* option, const char* text, unsigned long long max) {
+  bool all_digits = *text != '\0';
+  for (const char* p = text; *p != '\0'; ++p) all_digits = all_digits && *p >= '0' && *p <= '9';
+  errno = 0;
+  unsigned long long value = all_digits ? std::strtoull(text, nullptr, 10) : 0;
+  if (!all_digits)
+    fail(usage_status, "%s: bad number '%s'", option, text);
+  if (errno != 0 || value > max)
+    fail(usage_status, "%s: number too large '%s'", option, text);
+  return value;
 }
 
 Options parse_options(int argc, char** argv) {
@@ -148,6 +175,18 @@ Options parse_options(int argc, char** argv) {
       } else {
         fail(usage_status, "--line: '%s' is not pty, absent or file", kind);
       }
+    } else if (is("--cut")) {
+      options.cut = count_value("--cut", option_value(argc, argv, i, "--cut"), ~0ull);
+      options.cut_given = true;
+    } else if (is("--garbage")) {
+      options.garbage = count_value("--garbage", option_value(argc, argv, i, "--garbage"),
+                                    sensorsim::max_garbage);
+      options.garbage_given = true;
+    } else if (is("--seed")) {
+      options.seed = count_value("--seed", option_value(argc, argv, i, "--seed"), ~0ull);
+      options.seed_given = true;
+    } else if (std::strcmp(arg, "--print-reply") == 0) {
+      options.print_reply = true;
     } else if (std::strcmp(arg, "--wrong-settings") == 0) {
       options.wrong_settings = true;
     } else if (arg[0] == '-' && arg[1] != '\0') {
@@ -159,8 +198,17 @@ Options parse_options(int argc, char** argv) {
       fail(usage_status, "unexpected argument '%s' (is '--' missing before the command?)", arg);
     }
   }
-  if (!script_given)
+  if (options.garbage_given && script_given)
+    fail(usage_status, "--garbage takes the place of SCRIPT: give one of them");
+  if (options.seed_given && !options.garbage_given)
+    fail(usage_status, "--seed needs --garbage");
+  if (!script_given && !options.garbage_given)
     fail(usage_status, "no script given (see sensorsim --help)");
+  if (options.print_reply) {
+    if (options.command_given || !options.link_path.empty())
+      fail(usage_status, "--print-reply runs no command and makes no link");
+    return options;
+  }
   if (options.link_path.empty()) {
     if (!options.command_given)
       fail(usage_status, "no command given: SCRIPT -- COMMAND [ARG...]");
@@ -373,8 +421,11 @@ std::string hex_bytes(const std::string& bytes) {
 
 class Server {
  public:
-  Server(const std::vector<Step>& steps, long rate, const Line& line, Report& report)
-      : line_(line), report_(report), player_(steps, rate) {}
+  Server(const std::vector<Step>& steps, const Options& options, const Line& line, Report& report)
+      : line_(line), report_(report), player_(steps, options.rate) {
+    if (options.cut_given)
+      player_.cut_after(options.cut);
+  }
 
   // Serves until the child ends (or, with no child, until a stop signal); returns the status.
   int serve(int signals, pid_t child) {
@@ -520,9 +571,31 @@ class Server {
 
 }  // namespace
 
+// The bytes of one reply, as the controller would send them for a request, without the pacing.
+int print_reply(const std::vector<Step>& steps, const Options& options) {
+  Player player(steps, options.rate);
+  if (options.cut_given)
+    player.cut_after(options.cut);
+  player.start(0);
+  int64_t when = 0;
+  std::string_view bytes;
+  while (player.next(when, bytes)) {
+    if (std::fwrite(bytes.data(), 1, bytes.size(), stdout) != bytes.size())
+      break;
+    player.advance(when);
+  }
+  if (std::fflush(stdout) != 0 || std::ferror(stdout))
+    fail(setup_status, "cannot write the reply: %s", std::strerror(errno));
+  return 0;
+}
+
 int main(int argc, char** argv) {
   Options options = parse_options(argc, argv);
-  std::vector<Step> steps = load_script(options.script_path);
+  std::vector<Step> steps = options.garbage_given
+                                ? sensorsim::garbage_script(options.garbage, options.seed)
+                                : load_script(options.script_path);
+  if (options.print_reply)
+    return print_reply(steps, options);
 
   FILE* log_file = nullptr;
   if (!options.log_path.empty()) {
@@ -610,7 +683,7 @@ int main(int argc, char** argv) {
     }
   }
 
-  Server server(steps, options.rate, line, report);
+  Server server(steps, options, line, report);
   int status = server.serve(signals, child);
   report.line("received%s", hex_bytes(server.received()).c_str());
   report.line("exit %d", status);

@@ -357,8 +357,69 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"NoScript",
                     {"--wrong-settings", "--"},
                     "",
-                    "sensorsim: no script given (see sensorsim --help)\n"}),
+                    "sensorsim: no script given (see sensorsim --help)\n"},
+        RefusedCase{
+            "BadCut", {"--cut", "-1", "@/reply", "--"}, "", "sensorsim: --cut: bad number '-1'\n"},
+        RefusedCase{"GarbageAndScript",
+                    {"--garbage", "10", "@/reply", "--"},
+                    "",
+                    "sensorsim: --garbage takes the place of SCRIPT: give one of them\n"},
+        RefusedCase{"TooMuchGarbage",
+                    {"--garbage", "1048577", "--"},
+                    "",
+                    "sensorsim: --garbage: number too large '1048577'\n"},
+        RefusedCase{"SeedWithoutGarbage",
+                    {"--seed", "3", "@/reply", "--"},
+                    "",
+                    "sensorsim: --seed needs --garbage\n"},
+        RefusedCase{"PrintReplyWithACommand",
+                    {"--print-reply", "@/reply", "--"},
+                    "",
+                    "sensorsim: --print-reply runs no command and makes no link\n"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+TEST_F(Sensorsim, ACutReplyStopsAndTheControllerFallsSilent) {
+  // The first 7 bytes of the example, then nothing: not the rest, and no second reply.
+  Outcome r = sim(concat({"--cut", "7", "--log", path("log"), example("example.reply"), "--"},
+                         probe("/dev/ttyS0", {"reader", "send", "52", "recv", "28", "1.5", "send",
+                                              "52", "recv", "28", "1.5"})));
+  EXPECT_EQ(r.out, std::string(example_bytes, 20) + "\n\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(read_file(path("log")), std::string("request 1\n") + reader_settings + "\nrequest 2\n" +
+                                        reader_settings + "\nreceived 52 52\nexit 0\n");
+}
+
+TEST_F(Sensorsim, GarbageIsTheSameBytesForTheSameSeed) {
+  // SplitMix64 from seed 0 starts with 0xe220a8397b1dcdaf, sent low byte first.
+  Outcome r = sim({"--garbage", "10", "--seed", "0", "--rate", "0", "--",
+                   testsupport::tool_path("SENSORSIM_PROBE"), "/dev/ttyS0", "reader", "send", "52",
+                   "recv", "10", "1"});
+  EXPECT_EQ(r.out, "af cd 1d 7b 39 a8 20 e2 f4 65\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  // What goes out on the line is what --print-reply shows; --cut applies to garbage too.
+  r = sim({"--print-reply", "--garbage", "10", "--seed", "0", "--cut", "4"});
+  EXPECT_EQ(r.out, "\xaf\xcd\x1d\x7b");
+  EXPECT_EQ(r.status, 0);
+  Outcome a = sim({"--print-reply", "--garbage", "4096", "--seed", "99"});
+  Outcome b = sim({"--print-reply", "--garbage", "4096", "--seed", "99"});
+  Outcome other = sim({"--print-reply", "--garbage", "4096"});
+  EXPECT_EQ(a.out.size(), 4096u);
+  EXPECT_EQ(a.out, b.out);
+  EXPECT_NE(a.out, other.out);
+}
+
+TEST_F(Sensorsim, PrintReplyWritesTheScriptsBytesWithoutPacing) {
+  Outcome r = sim({"--print-reply", script("rate 300\n41 42\npause 9\nburst 43 44\nsilent\n45\n")});
+  EXPECT_EQ(r.out, "ABCD");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_LT(r.seconds, 5);
+  r = sim({"--print-reply", "--cut", "17", example("example.reply")});
+  EXPECT_EQ(r.out,
+            std::string("\x01\x02TH\x00\x91\x01\x4b\x46\x7f\xff\x0f\x10\x56\x00\x02\x02", 17));
+}
 
 TEST_F(Sensorsim, TheShippedExamplesAreGoodScripts) {
   for (const char* name : {"example.reply", "all-devices.reply"}) {
