@@ -1,14 +1,15 @@
 // Fuzz target: arbitrary controller replies, read by the port-record reader exactly as a
 // polling pass reads them (port 1's record, then port 2's), from a pipe that holds the
 // reply and then ends, as a line would whose controller stopped. Built once per report.
+// Besides memory safety, each report must be whole lines of text (report_check.h).
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 
 #include "port_record.h"
+#include "report_check.h"
 
 namespace {
 
@@ -18,11 +19,7 @@ constexpr size_t kMaxReply = 65536;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  // The report itself is not checked here, only that producing it is sound; the integration
-  // tests compare reports.
-  if (freopen("/dev/null", "w", stdout) == nullptr)
-    return 1;
-  return 0;
+  return fuzzcheck::capture_report() ? 0 : 1;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -43,5 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   read_port(line[0]);
   read_port(line[0]);
   close(line[0]);
+  fuzzcheck::check_report_is_whole();
   return 0;
 }
