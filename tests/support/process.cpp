@@ -28,19 +28,21 @@ std::vector<std::string> split_words(const char* text) {
   std::string word;
   for (const char* p = text ? text : ""; *p; ++p) {
     if (*p == ' ' || *p == '\t') {
-      if (!word.empty()) words.push_back(word);
+      if (!word.empty())
+        words.push_back(word);
       word.clear();
     } else {
       word += *p;
     }
   }
-  if (!word.empty()) words.push_back(word);
+  if (!word.empty())
+    words.push_back(word);
   return words;
 }
 
-}  // namespace
-
-Outcome run(const std::vector<std::string>& argv, const std::string& input) {
+// Runs argv as run() does; with a pace, standard output is read as slowly as it says.
+Outcome run_child(const std::vector<std::string>& argv, const std::string& input,
+                  const ReadPace* pace) {
   Outcome result;
   int out_pipe[2], err_pipe[2], in_pipe[2];
   if (pipe2(out_pipe, O_CLOEXEC) != 0 || pipe2(err_pipe, O_CLOEXEC) != 0 ||
@@ -79,15 +81,36 @@ Outcome run(const std::vector<std::string>& argv, const std::string& input) {
   pollfd fds[2] = {{out_pipe[0], POLLIN, 0}, {err_pipe[0], POLLIN, 0}};
   std::string* sinks[2] = {&result.out, &result.err};
   int open_count = 2;
+  double next_slow_read = start;  // when a slow reader may take its next chunk
   while (open_count > 0) {
-    if (poll(fds, 2, -1) < 0) {
-      if (errno == EINTR) continue;
+    // While slow, standard output is looked at only when its next chunk is due.
+    int timeout_ms = -1;
+    size_t out_limit = 4096;
+    double at = now();
+    if (pace != nullptr && at - start < pace->slow_for) {
+      double wake = start + pace->slow_for;
+      if (pace->chunk > 0 && next_slow_read < wake)
+        wake = next_slow_read;
+      bool due = pace->chunk > 0 && at >= next_slow_read;
+      fds[0].events = due ? POLLIN : 0;
+      out_limit = pace->chunk < out_limit ? pace->chunk : out_limit;
+      timeout_ms = due ? -1 : static_cast<int>((wake - at) * 1000) + 1;
+    } else {
+      fds[0].events = POLLIN;
+    }
+    int ready = poll(fds, 2, timeout_ms);
+    if (ready < 0) {
+      if (errno == EINTR)
+        continue;
       break;
     }
     for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || fds[i].revents == 0) continue;
+      if (fds[i].fd < 0 || fds[i].revents == 0)
+        continue;
       char buf[4096];
-      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      ssize_t n = read(fds[i].fd, buf, i == 0 ? out_limit : sizeof buf);
+      if (i == 0 && pace != nullptr)
+        next_slow_read = now() + pace->interval;
       if (n > 0) {
         sinks[i]->append(buf, n);
       } else {
@@ -108,6 +131,16 @@ Outcome run(const std::vector<std::string>& argv, const std::string& input) {
     result.status = WEXITSTATUS(wstatus);
   }
   return result;
+}
+
+}  // namespace
+
+Outcome run(const std::vector<std::string>& argv, const std::string& input) {
+  return run_child(argv, input, nullptr);
+}
+
+Outcome run_reading_slowly(const std::vector<std::string>& argv, const ReadPace& pace) {
+  return run_child(argv, {}, &pace);
 }
 
 std::vector<std::string> program_under_test(const char* variable) {

@@ -1,6 +1,7 @@
 // Runs a program under test as a child process and captures what it prints.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,20 @@ struct Outcome {
 /// Runs argv (argv[0] looked up on PATH), standard input from /dev/null unless `input` is
 /// given, and waits for it to end.
 Outcome run(const std::vector<std::string>& argv, const std::string& input = {});
+
+/// How run_reading_slowly() takes in the child's standard output: at most `chunk` bytes every
+/// `interval` seconds (nothing at all when `chunk` is 0) for the first `slow_for` seconds after
+/// the start, then everything as it comes. Standard error is read as it comes throughout.
+struct ReadPace {
+  size_t chunk = 0;
+  double interval = 0.0;
+  double slow_for = 0.0;
+};
+
+/// As run() with standard input from /dev/null, but reading the child's standard output as
+/// slowly as `pace` says, so that a child that prints much fills the pipe and waits in its
+/// writes.
+Outcome run_reading_slowly(const std::vector<std::string>& argv, const ReadPace& pace);
 
 /// The command prefix of a program under test: the words of $TEST_EMULATOR (empty for host
 /// programs; e.g. "qemu-mips-static" for target builds) followed by the path in $`variable`.

@@ -1,0 +1,140 @@
+// Shared pieces of the hostile-reply suite.
+#include "hostile.h"
+
+#include <stdlib.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+namespace hostile {
+
+void PrintTo(const Build& build, std::ostream* os) {
+  *os << build.name;
+}
+
+std::string script_of(const std::string& bytes) {
+  std::string text;
+  char pair[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
+    text += pair;
+    text += (i % 32 == 31 || i + 1 == bytes.size()) ? '\n' : ' ';
+  }
+  return text;
+}
+
+Scratch::Scratch() {
+  char pattern[] = "/tmp/hostile_test.XXXXXX";
+  if (mkdtemp(pattern) == nullptr) {
+    ADD_FAILURE() << "cannot make a scratch folder";
+    return;
+  }
+  dir_ = pattern;
+}
+
+Scratch::~Scratch() {
+  if (!dir_.empty())
+    std::filesystem::remove_all(dir_);
+}
+
+std::string Scratch::file(const std::string& name, const std::string& text) const {
+  std::string path = dir_ + "/" + name;
+  std::ofstream(path, std::ios::binary) << text;
+  return path;
+}
+
+std::vector<std::string> reader_command(const Build& build,
+                                        const std::vector<std::string>& options) {
+  std::vector<std::string> argv{testsupport::tool_path("SENSORSIM")};
+  argv.insert(argv.end(), options.begin(), options.end());
+  argv.push_back("--");
+  for (const std::string& word : testsupport::program_under_test(build.variable))
+    argv.push_back(word);
+  return argv;
+}
+
+testsupport::Outcome run_reader(const Build& build, const std::vector<std::string>& options) {
+  return testsupport::run(reader_command(build, options));
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find('\n', start);
+    end = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+void expect_clean_end(const testsupport::Outcome& r, const Build& build) {
+  EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal;
+  EXPECT_TRUE(r.status == 0 || r.status == 255) << "exit status " << r.status;
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.out.empty() || r.out.back() == '\n') << "the report ends inside a line";
+  if (build.verbose) {
+    EXPECT_EQ(r.out.substr(0, kVerboseStart.size()), kVerboseStart);
+  }
+  const std::vector<std::string> lines = lines_of(r.out);
+  const auto watchdog_lines = std::count(lines.begin(), lines.end(), kWatchdogLine);
+  if (r.status == 255) {
+    EXPECT_EQ(watchdog_lines, 1) << r.out;
+    EXPECT_TRUE(!lines.empty() && lines.back() == kWatchdogLine) << r.out;
+    // The alarm cannot come before its time.
+    EXPECT_GE(r.seconds, kWatchdogSeconds - 0.5);
+  } else {
+    EXPECT_EQ(watchdog_lines, 0) << r.out;
+  }
+  EXPECT_LT(r.seconds, kWatchdogSeconds + kInterByteSeconds + kStartSlackSeconds);
+}
+
+namespace {
+
+bool starts_with(const std::string& line, const char* prefix) {
+  return line.rfind(prefix, 0) == 0;
+}
+
+// "<count> bytes read:'", the start of a device's raw-bytes line.
+bool is_raw_bytes_line(const std::string& line) {
+  size_t i = line.size() > 0 && line[0] == '-' ? 1 : 0;
+  size_t digits = i;
+  while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
+  return digits > i && line.compare(digits, 13, " bytes read:'") == 0;
+}
+
+}  // namespace
+
+std::string plain_part_of_verbose(const std::string& verbose) {
+  std::string text = verbose;
+  if (starts_with(text, kVerboseStart.c_str()))
+    text.erase(0, kVerboseStart.size());
+  std::string plain;
+  for (const std::string& line : lines_of(text)) {
+    bool splitter = starts_with(line, "Port:") &&
+                    line.find(" -- Splitter with ") != std::string::npos &&
+                    line.ends_with(" active ports\n");
+    if (splitter || starts_with(line, "ERROR: Malformed port record: ") ||
+        is_raw_bytes_line(line) || starts_with(line, "Raw Humid:") ||
+        line.ends_with(" of 3.3v\n")) {
+      continue;
+    }
+    std::string kept = line;
+    for (const std::string label : {"Port:", "#devices:", "format:"}) {
+      if (starts_with(line, label.c_str())) {
+        kept = line.substr(label.size());
+        break;
+      }
+    }
+    plain += kept;
+  }
+  return plain;
+}
+
+}  // namespace hostile
