@@ -17,12 +17,8 @@
 
 namespace {
 
-void change_alarm_mask(int how) {
-  sigset_t alarm_only;
-  sigemptyset(&alarm_only);
-  sigaddset(&alarm_only, SIGALRM);
-  sigprocmask(how, &alarm_only, nullptr);
-}
+// SIGALRM alone; made once, as it is used around every read of the line.
+sigset_t alarm_only;
 
 }  // namespace
 
@@ -32,7 +28,9 @@ void alarm_wakeup(int) {
 }
 
 void arm_watchdog(unsigned seconds) {
-  change_alarm_mask(SIG_BLOCK);
+  sigemptyset(&alarm_only);
+  sigaddset(&alarm_only, SIGALRM);
+  watchdog_close();
   struct sigaction action = {};
   action.sa_handler = alarm_wakeup;
   sigemptyset(&action.sa_mask);
@@ -42,11 +40,11 @@ void arm_watchdog(unsigned seconds) {
 }
 
 void watchdog_open() {
-  change_alarm_mask(SIG_UNBLOCK);
+  sigprocmask(SIG_UNBLOCK, &alarm_only, nullptr);
 }
 
 void watchdog_close() {
-  change_alarm_mask(SIG_BLOCK);
+  sigprocmask(SIG_BLOCK, &alarm_only, nullptr);
 }
 
 void watchdog_check() {
