@@ -6,7 +6,7 @@
 
 namespace fuzzcheck {
 
-/// Sends standard output to an anonymous in-memory file that report_is_whole() inspects.
+/// Sends standard output to an anonymous in-memory file that check_report_is_whole() inspects.
 /// Returns false when that cannot be set up.
 bool capture_report();
 

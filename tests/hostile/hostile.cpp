@@ -74,6 +74,15 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
+namespace {
+
+// The last few hundred bytes of a report, for messages.
+std::string ending(const std::string& report) {
+  return testing::PrintToString(report.substr(report.size() > 300 ? report.size() - 300 : 0));
+}
+
+}  // namespace
+
 void expect_clean_end(const testsupport::Outcome& r, const Build& build) {
   EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal;
   EXPECT_TRUE(r.status == 0 || r.status == 255) << "exit status " << r.status;
@@ -85,14 +94,28 @@ void expect_clean_end(const testsupport::Outcome& r, const Build& build) {
   const std::vector<std::string> lines = lines_of(r.out);
   const auto watchdog_lines = std::count(lines.begin(), lines.end(), kWatchdogLine);
   if (r.status == 255) {
-    EXPECT_EQ(watchdog_lines, 1) << r.out;
-    EXPECT_TRUE(!lines.empty() && lines.back() == kWatchdogLine) << r.out;
+    EXPECT_EQ(watchdog_lines, 1) << "report ending: " << ending(r.out);
+    EXPECT_TRUE(!lines.empty() && lines.back() == kWatchdogLine)
+        << "report ending: " << ending(r.out);
     // The alarm cannot come before its time.
     EXPECT_GE(r.seconds, kWatchdogSeconds - 0.5);
   } else {
-    EXPECT_EQ(watchdog_lines, 0) << r.out;
+    EXPECT_EQ(watchdog_lines, 0) << "report ending: " << ending(r.out);
   }
   EXPECT_LT(r.seconds, kWatchdogSeconds + kInterByteSeconds + kStartSlackSeconds);
+}
+
+testing::AssertionResult same_text(const std::string& actual, const std::string& expected) {
+  if (actual == expected)
+    return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < actual.size() && at < expected.size() && actual[at] == expected[at]) ++at;
+  size_t from = at > 60 ? at - 60 : 0;
+  return testing::AssertionFailure()
+         << "the texts differ from byte " << at << " (of " << actual.size() << " and "
+         << expected.size() << "):\n  actual:   ..."
+         << testing::PrintToString(actual.substr(from, 120)) << "\n  expected: ..."
+         << testing::PrintToString(expected.substr(from, 120));
 }
 
 namespace {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "process.h"
 
 namespace hostile {
@@ -72,6 +74,10 @@ std::vector<std::string> lines_of(const std::string& text);
 /// and exactly when the status is 255, and an end within the watchdog period and the
 /// inter-byte timer (with the start slack).
 void expect_clean_end(const testsupport::Outcome& outcome, const Build& build);
+
+/// Compares two long texts and, when they differ, shows where: the first differing offset and
+/// the text around it in each, instead of both whole.
+testing::AssertionResult same_text(const std::string& actual, const std::string& expected);
 
 /// The plain report that corresponds to a verbose one: the verbose-only lines dropped and the
 /// labels taken off the header lines. The two builds, given the same reply, must agree on it.

@@ -110,10 +110,11 @@ TEST_P(WatchdogUnderLoad, CutsTheReportAtALineBoundaryAndPrintsItsLineOnce) {
       reader_command(kVerbose, {scratch.file("reply", script)}), load.pace);
   EXPECT_EQ(r.status, 255);
   expect_clean_end(r, kVerbose);
-  ASSERT_TRUE(r.out.ends_with(kWatchdogLine)) << r.out.substr(r.out.size() - 200);
+  ASSERT_TRUE(r.out.ends_with(kWatchdogLine))
+      << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
   const std::string before = r.out.substr(0, r.out.size() - kWatchdogLine.size());
   ASSERT_LT(before.size(), full.out.size());
-  EXPECT_EQ(before, full.out.substr(0, before.size()))
+  EXPECT_TRUE(same_text(before, full.out.substr(0, before.size())))
       << "the report before the watchdog line is not the start of the full report";
   EXPECT_TRUE(before.empty() || before.back() == '\n');
   std::printf("the watchdog line came after %zu of %zu bytes (%zu of %zu lines), at %.2f s\n",
@@ -141,6 +142,34 @@ INSTANTIATE_TEST_SUITE_P(
         Load{"3_bytes_every_4_ms_pause_before_record_65", 0, 65, slowly(3, 0.004)},
         Load{"pipe_unread_pause_before_the_last_record", 0, kRecords - 1, slowly(0, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A report a little longer than the pipe holds, with a reply that is all read at once: the
+// pass has read both records long before 25 s, but the end of its report, still in the output
+// buffer, waits at the exit for a test that reads nothing until after the alarm. The alarm that
+// comes then must still end the pass with the watchdog line after the whole report.
+// Disabled: today that alarm is held back and never taken, and the pass ends with status 0.
+TEST(WatchdogAtTheExit, DISABLED_AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine) {
+  constexpr int kFloodRecords = 12;
+  std::string reply{1, 1, 'S', kFloodRecords};
+  for (int r = 0; r < kFloodRecords; ++r) {
+    reply += {2, 126};
+    reply += std::string(126, 'F') + '\0';
+    for (int i = 0; i < 126; ++i) reply += {static_cast<char>(i), static_cast<char>(r)};
+  }
+  reply += {2, 0};
+  Scratch scratch;
+  const std::string script = scratch.file("reply", script_of(reply));
+  testsupport::Outcome full = run_reader(kVerbose, {"--rate", "0", script});
+  ASSERT_EQ(full.status, 0);
+  // Longer than the pipe, by less than one output buffer.
+  ASSERT_GT(full.out.size(), 65536u);
+  ASSERT_LE(full.out.size(), 65536u + 4096u);
+  testsupport::Outcome r = testsupport::run_reading_slowly(
+      reader_command(kVerbose, {"--rate", "0", script}), slowly(0, 0));
+  EXPECT_TRUE(same_text(r.out, full.out + kWatchdogLine));
+  EXPECT_EQ(r.status, 255);
+  expect_clean_end(r, kVerbose);
+}
 
 }  // namespace
 }  // namespace hostile
