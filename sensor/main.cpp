@@ -48,7 +48,10 @@ int main() {
   arm_watchdog(kWatchdogSeconds);
   read_port(fd);
   read_port(fd);
-  // An alarm that came while the report was being printed still ends the pass.
+  // The report's last lines go out while the alarm is still held back, and an alarm that
+  // came while the report was being printed, or while these lines waited on a full pipe,
+  // still ends the pass with its line after them.
+  fflush(stdout);
   watchdog_check();
   close(fd);
   return 0;

@@ -147,8 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
 // pass has read both records long before 25 s, but the end of its report, still in the output
 // buffer, waits at the exit for a test that reads nothing until after the alarm. The alarm that
 // comes then must still end the pass with the watchdog line after the whole report.
-// Disabled: today that alarm is held back and never taken, and the pass ends with status 0.
-TEST(WatchdogAtTheExit, DISABLED_AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine) {
+TEST(WatchdogAtTheExit, AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine) {
   constexpr int kFloodRecords = 12;
   std::string reply{1, 1, 'S', kFloodRecords};
   for (int r = 0; r < kFloodRecords; ++r) {
