@@ -15,3 +15,17 @@ if(NOT TARGET GTest::gtest_main)
   endif()
 endif()
 include(GoogleTest)
+
+# discover_tests_with_environment(<target> TIMEOUT <seconds> ENVIRONMENT <VAR=value>...
+#                                 [<gtest_discover_tests options>...]):
+# each case of a GoogleTest binary becomes a CTest test with that environment.
+# gtest_discover_tests flattens a list given as a property value (only the first variable
+# would arrive), so a file that CTest reads after the discovered cases sets it on them.
+function(discover_tests_with_environment target)
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "ENVIRONMENT")
+  gtest_discover_tests(${target} ${arg_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+  set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake)
+  file(GENERATE OUTPUT ${env_file} CONTENT
+    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS}\n    PROPERTIES ENVIRONMENT [==[${arg_ENVIRONMENT}]==])\nendif()\n")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
+endfunction()
