@@ -21,7 +21,9 @@ int main(int argc, char** argv) {
     int period = atoi(argv[1]);
     printf("sleeping %i seconds.\n", period);
     fflush(stdout);
-    sleep(period);
+    // sleep() takes an unsigned count: a negative period would become a wait of some 136
+    // years, and the readings would stop without a word. It waits no time, as 0 does.
+    sleep(period > 0 ? period : 0);
     puts("restarting loop.");
   }
 }

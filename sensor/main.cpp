@@ -2,6 +2,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -20,12 +21,35 @@ constexpr unsigned char kRequest = 'R';
 constexpr useconds_t kPauseBeforeRequest = 100000;
 constexpr useconds_t kPauseAfterRequest = 50000;
 constexpr unsigned kWatchdogSeconds = 25;
+constexpr const char* kProgramName = kVerbose ? "sensorpoll-verbose" : "sensorpoll";
+
+// Started with a standard stream closed, the open would hand the line that stream's
+// descriptor, and the report (or the setup's failure lines) would go to the controller. The
+// line moves above the standard descriptors and the stream stays closed, so writing to it
+// fails and is reported as it should be.
+int keep_off_standard_streams(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO)
+    return fd;
+  int moved = fcntl(fd, F_DUPFD, STDERR_FILENO + 1);
+  close(fd);
+  return moved;
+}
+
+// A report that did not reach standard output (a full file system under the log, a closed
+// stream) is a pass that did not deliver: it says so on standard error and ends with -1, so
+// that whatever runs the reader learns that the reading is lost.
+void check_report_written() {
+  if (fflush(stdout) == 0 && !ferror(stdout))
+    return;
+  fprintf(stderr, "%s: cannot write the report: %m\n", kProgramName);
+  exit(-1);
+}
 
 }  // namespace
 
 int main() {
   // A failed open leaves -1, which the line setup reports.
-  int fd = open(SENSORPOLL_DEVICE, O_RDWR | O_NOCTTY | O_NONBLOCK);
+  int fd = keep_off_standard_streams(open(SENSORPOLL_DEVICE, O_RDWR | O_NOCTTY | O_NONBLOCK));
   if (config_serial(fd, B115200, 0) < 0) {
     fprintf(stderr, "Unable to configure serial port: %m");
     printf("ERROR: Unable to configure serial port");
@@ -50,7 +74,7 @@ int main() {
   // The report's last lines go out while the alarm is still held back, and an alarm that
   // came while the report was being printed, or while these lines waited on a full pipe,
   // still ends the pass with its line after them.
-  fflush(stdout);
+  check_report_written();
   watchdog_check();
   close(fd);
   return 0;
