@@ -643,4 +643,51 @@ INSTANTIATE_TEST_SUITE_P(Replies, Reader,
                                             ::testing::Values(Build::kPlain, Build::kVerbose)),
                          case_name);
 
+// A report that cannot be written, to a full device or to a closed standard output: the pass
+// reads the reply as usual, then says on standard error that the report is lost and ends with
+// 255, so that whatever runs the reader learns of it. Only the request reaches the line: a
+// closed standard output's descriptor is not reused for the line, which would send the report
+// to the controller.
+struct LostReport {
+  const char* name;
+  const char* redirect;  // applied by the shell to the reader's standard output
+  const char* error;
+};
+
+class ReportNotWritten : public Reader {};
+
+TEST_F(ReportNotWritten, SaysSoAndEndsWith255) {
+  const LostReport kLost[] = {
+      {"full device", ">/dev/full", "No space left on device"},
+      {"closed", ">&-", "Bad file descriptor"},
+  };
+  for (Build build : {Build::kPlain, Build::kVerbose}) {
+    for (const LostReport& lost : kLost) {
+      SCOPED_TRACE(testing::Message() << testing::PrintToString(build) << ", " << lost.name);
+      const std::string log = dir_ + "/log";
+      std::vector<std::string> argv = {
+          testsupport::tool_path("SENSORSIM"),
+          "--log",
+          log,
+          testsupport::tool_path("SENSORSIM_EXAMPLES") + "/example.reply",
+          "--",
+          "sh",
+          "-c",
+          std::string("exec \"$@\" ") + lost.redirect,
+          "sh"};
+      const char* program = build == Build::kPlain ? "SENSORPOLL" : "SENSORPOLL_VERBOSE";
+      for (const std::string& word : testsupport::program_under_test(program)) argv.push_back(word);
+
+      testsupport::Outcome outcome = testsupport::run(argv);
+
+      EXPECT_EQ(outcome.out, "");
+      EXPECT_EQ(outcome.err,
+                std::string(build == Build::kPlain ? "sensorpoll" : "sensorpoll-verbose") +
+                    ": cannot write the report: " + lost.error + "\n");
+      EXPECT_EQ(outcome.status, 255);
+      EXPECT_EQ(read_file(log), "request 1\n" + kReaderSettings + "received 52\nexit 255\n");
+    }
+  }
+}
+
 }  // namespace

@@ -284,14 +284,11 @@ TEST_P(CyclerunPeriod, SleepingLineShowsTheConvertedValue) {
     EXPECT_EQ(seen, first);
     EXPECT_EQ(stop(SIGTERM), 128 + SIGTERM);
     EXPECT_EQ(log(), first);
-  } else if (period.seconds == 0) {
-    // No pause: the next run follows at once.
-    wait_for_runs(2);
-    EXPECT_EQ(log(), "starting loop.\n" + cycle("", "0") + "executing program...\n");
-    EXPECT_EQ(stop(SIGTERM), 128 + SIGTERM);
   } else {
-    // A negative period goes to sleep unchanged; how long that waits is the platform's.
-    EXPECT_TRUE(seen.starts_with(first)) << seen;
+    // No pause, for a negative period too (the line still shows it): the next run follows at
+    // once. Passed on to sleep() as an unsigned count, -1 would wait some 136 years.
+    wait_for_runs(2);
+    EXPECT_EQ(log(), "starting loop.\n" + cycle("", seconds) + "executing program...\n");
     EXPECT_EQ(stop(SIGTERM), 128 + SIGTERM);
   }
 }
@@ -299,7 +296,7 @@ TEST_P(CyclerunPeriod, SleepingLineShowsTheConvertedValue) {
 INSTANTIATE_TEST_SUITE_P(Conversions, CyclerunPeriod,
                          ::testing::Values(Period{" +010", 10}, Period{"2.9", 2}, Period{"4s", 4},
                                            Period{"1", 1}, Period{"0", 0}, Period{"abc", 0},
-                                           Period{"", 0}, Period{"-3", -3}));
+                                           Period{"", 0}, Period{"-1", -1}, Period{"-30", -30}));
 
 // However a run ends, the cycle goes on the same way.
 struct RunEnd {
