@@ -1,47 +1,37 @@
 // End-to-end checks of sensorsim: the real program, run with small commands and a line probe.
 #include <dirent.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "process.h"
+#include "reader.h"
+#include "scratch.h"
 
 namespace {
 
 using testsupport::Outcome;
 using Args = std::vector<std::string>;
 
-const char reader_settings[] =
-    "settings ispeed 115200 ospeed 115200 iflag IGNPAR oflag OPOST|OCRNL|OFILL "
-    "cflag CS8|CREAD|HUPCL|CLOCAL lflag 0 vmin 9 vtime 10";
-const char untouched_settings[] =
-    "settings ispeed 9600 ospeed 9600 iflag 0 oflag 0 cflag CS8|CREAD lflag 0 vmin 1 vtime 0";
-const char wrong_settings[] =
+using testsupport::kReaderSettings;
+using testsupport::read_file;
+using testsupport::write_file;
+
+const std::string kUntouchedSettings =
+    "settings ispeed 9600 ospeed 9600 iflag 0 oflag 0 cflag CS8|CREAD lflag 0 vmin 1 vtime 0\n";
+const std::string kWrongSettings =
     "settings ispeed 9600 ospeed 9600 iflag ISTRIP|INLCR|ICRNL|IXON|IXOFF oflag OPOST|ONLCR "
-    "cflag CS8|CSTOPB|CREAD lflag ICANON|ECHO vmin 1 vtime 0";
-const char example_bytes[] =
+    "cflag CS8|CSTOPB|CREAD lflag ICANON|ECHO vmin 1 vtime 0\n";
+const char kExampleBytes[] =
     "01 02 54 48 00 91 01 4b 46 7f ff 0f 10 56 00 02 02 01 53 02 01 01 46 00 00 02 02 00";
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-void write_file(const std::string& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
 
 bool exists(const std::string& path) {
   struct stat st;
@@ -56,21 +46,9 @@ std::set<std::string> entries(const std::string& dir) {
   return names;
 }
 
-class Sensorsim : public testing::Test {
+class Sensorsim : public testsupport::ScratchTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/sensorsim_test.XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
-
-  std::string script(const std::string& text, const std::string& name = "reply") const {
-    write_file(path(name), text);
-    return path(name);
-  }
+  std::string script(const std::string& text) const { return file("reply", text); }
 
   static std::string example(const char* name) {
     return testsupport::tool_path("SENSORSIM_EXAMPLES") + "/" + name;
@@ -93,19 +71,16 @@ class Sensorsim : public testing::Test {
     a.insert(a.end(), b.begin(), b.end());
     return a;
   }
-
-  std::string dir_;
 };
 
 TEST_F(Sensorsim, CommandFindsTheLineAtTheDefaultDeviceAndTheRealOneIsLeftAlone) {
   // Inside the namespace /dev/ttyS0 is the pseudo-terminal (never the machine's serial port).
   Outcome r = sim(concat({"--log", path("log"), example("example.reply"), "--"},
                          probe("/dev/ttyS0", {"kind", "reader", "send", "52", "recv", "28", "5"})));
-  EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n");
+  EXPECT_EQ(r.out, std::string("pty\n") + kExampleBytes + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(path("log")),
-            std::string("request 1\n") + reader_settings + "\nreceived 52\nexit 0\n");
+  EXPECT_EQ(read_file(path("log")), "request 1\n" + kReaderSettings + "received 52\nexit 0\n");
   // Nothing of the namespace shows outside it.
   EXPECT_EQ(read_file("/proc/self/mountinfo").find(" /dev/ttyS0 "), std::string::npos);
 }
@@ -125,7 +100,7 @@ TEST_F(Sensorsim, AMissingDeviceIsAddedInsideOnlyAndTheRestOfItsDirectoryStillWo
   expected.insert(device.substr(5));
   std::string listing;
   for (const std::string& name : expected) listing += name + "\n";
-  EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n" + listing);
+  EXPECT_EQ(r.out, std::string("pty\n") + kExampleBytes + "\n" + listing);
   EXPECT_FALSE(exists(device));
 }
 
@@ -151,7 +126,7 @@ TEST_F(Sensorsim, WithoutRootAUserNamespaceServesOrTheRefusalIsOneLine) {
     EXPECT_TRUE(r.err.ends_with("); use --link PATH\n")) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
   } else {
-    EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n");
+    EXPECT_EQ(r.out, std::string("pty\n") + kExampleBytes + "\n");
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
   }
@@ -191,42 +166,41 @@ TEST_P(SensorsimLog, RecordsRequestsSettingsAndEveryByteReceived) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SensorsimLog,
-    testing::Values(
-        LogCase{"UntouchedLine",
-                {},
-                "41 42\n",
-                {"send", "52", "recv", "2", "5"},
-                "41 42\n",
-                std::string("request 1\n") + untouched_settings + "\nreceived 52\nexit 0\n"},
-        LogCase{"ReaderSettingsAndOtherBytes",
-                {},
-                "41\n",
-                {"reader", "send", "52", "recv", "1", "5", "send", "00ff0a"},
-                "41\n",
-                std::string("request 1\n") + reader_settings + "\nreceived 52 00 ff 0a\nexit 0\n"},
-        // Left in the wrong settings, the line echoes the reply back: the log shows it, with
-        // CR turned into NL on input and NL into CR NL on output.
-        LogCase{
-            "WrongSettingsEchoTheReply",
-            {"--wrong-settings"},
-            "\"AB\" 0d\n",
-            {"send", "52", "recv", "3", "5"},
-            "41 42 0a\n",
-            std::string("request 1\n") + wrong_settings + "\nreceived 52 41 42 0d 0a\nexit 0\n"},
-        LogCase{"EveryRequestReplaysTheScript",
-                {},
-                "41\n42\n",
-                {"reader", "send", "52", "recv", "2", "5", "send", "52", "recv", "2", "5"},
-                "41 42\n41 42\n",
-                std::string("request 1\n") + reader_settings + "\nrequest 2\n" + reader_settings +
-                    "\nreceived 52 52\nexit 0\n"},
-        LogCase{"SilentAnswersNoLaterRequest",
-                {},
-                "41\nsilent\n42\n",
-                {"send", "52", "recv", "2", "0.5", "send", "52", "recv", "1", "0.5"},
-                "41\n\n",
-                std::string("request 1\n") + untouched_settings + "\nrequest 2\n" +
-                    untouched_settings + "\nreceived 52 52\nexit 0\n"}),
+    testing::Values(LogCase{"UntouchedLine",
+                            {},
+                            "41 42\n",
+                            {"send", "52", "recv", "2", "5"},
+                            "41 42\n",
+                            "request 1\n" + kUntouchedSettings + "received 52\nexit 0\n"},
+                    LogCase{"ReaderSettingsAndOtherBytes",
+                            {},
+                            "41\n",
+                            {"reader", "send", "52", "recv", "1", "5", "send", "00ff0a"},
+                            "41\n",
+                            "request 1\n" + kReaderSettings + "received 52 00 ff 0a\nexit 0\n"},
+                    // Left in the wrong settings, the line echoes the reply back: the log shows it,
+                    // with CR turned into NL on input and NL into CR NL on output.
+                    LogCase{"WrongSettingsEchoTheReply",
+                            {"--wrong-settings"},
+                            "\"AB\" 0d\n",
+                            {"send", "52", "recv", "3", "5"},
+                            "41 42 0a\n",
+                            "request 1\n" + kWrongSettings + "received 52 41 42 0d 0a\nexit 0\n"},
+                    LogCase{
+                        "EveryRequestReplaysTheScript",
+                        {},
+                        "41\n42\n",
+                        {"reader", "send", "52", "recv", "2", "5", "send", "52", "recv", "2", "5"},
+                        "41 42\n41 42\n",
+                        "request 1\n" + kReaderSettings + "request 2\n" + kReaderSettings +
+                            "received 52 52\nexit 0\n"},
+                    LogCase{"SilentAnswersNoLaterRequest",
+                            {},
+                            "41\nsilent\n42\n",
+                            {"send", "52", "recv", "2", "0.5", "send", "52", "recv", "1", "0.5"},
+                            "41\n\n",
+                            "request 1\n" + kUntouchedSettings + "request 2\n" +
+                                kUntouchedSettings + "received 52 52\nexit 0\n"}),
     [](const testing::TestParamInfo<LogCase>& info) { return info.param.name; });
 
 TEST_F(Sensorsim, PendingBytesWaitInTheInputUntilFlushed) {
@@ -297,7 +271,7 @@ TEST_P(SensorsimRefuses, WithStatus2AndOneLineAndRunsNothing) {
   script(c.script);
   Args args;
   auto expand = [this](std::string text) {
-    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir_);
+    for (size_t at; (at = text.find('@')) != std::string::npos;) text.replace(at, 1, dir());
     return text;
   };
   for (const std::string& a : c.args) args.push_back(expand(a));
@@ -383,11 +357,11 @@ TEST_F(Sensorsim, ACutReplyStopsAndTheControllerFallsSilent) {
   Outcome r = sim(concat({"--cut", "7", "--log", path("log"), example("example.reply"), "--"},
                          probe("/dev/ttyS0", {"reader", "send", "52", "recv", "28", "1.5", "send",
                                               "52", "recv", "28", "1.5"})));
-  EXPECT_EQ(r.out, std::string(example_bytes, 20) + "\n\n");
+  EXPECT_EQ(r.out, std::string(kExampleBytes, 20) + "\n\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(read_file(path("log")), std::string("request 1\n") + reader_settings + "\nrequest 2\n" +
-                                        reader_settings + "\nreceived 52 52\nexit 0\n");
+  EXPECT_EQ(read_file(path("log")), "request 1\n" + kReaderSettings + "request 2\n" +
+                                        kReaderSettings + "received 52 52\nexit 0\n");
 }
 
 TEST_F(Sensorsim, GarbageIsTheSameBytesForTheSameSeed) {
@@ -447,7 +421,7 @@ TEST_F(Sensorsim, LinkModeServesThroughASymbolicLinkAndRemovesIt) {
   symlink("/nonexistent-old-target", link.c_str());  // a stale link is replaced
   Outcome r = sim(concat({"--link", link, example("example.reply"), "--"},
                          probe(link, {"kind", "reader", "send", "52", "recv", "28", "5"})));
-  EXPECT_EQ(r.out, std::string("pty\n") + example_bytes + "\n");
+  EXPECT_EQ(r.out, std::string("pty\n") + kExampleBytes + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_FALSE(exists(link));
@@ -467,8 +441,7 @@ TEST_F(Sensorsim, LinkModeWithoutCommandServesUntilTerminated) {
   Outcome r = testsupport::run({"sh", "-c", command});
   EXPECT_EQ(r.out, "41 42\nstatus 0\ngone\n");
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(read_file(path("log")),
-            std::string("request 1\n") + untouched_settings + "\nreceived 52\nexit 0\n");
+  EXPECT_EQ(read_file(path("log")), "request 1\n" + kUntouchedSettings + "received 52\nexit 0\n");
 }
 
 TEST_F(Sensorsim, LinkModeRefusesToReplaceAFile) {
@@ -516,8 +489,7 @@ TEST_F(Sensorsim, TheRunEndsWhenTheCommandEndsEvenInTheMiddleOfAReply) {
   EXPECT_EQ(r.out, "41\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_LT(r.seconds, 30);
-  EXPECT_EQ(read_file(path("log")),
-            std::string("request 1\n") + untouched_settings + "\nreceived 52\nexit 0\n");
+  EXPECT_EQ(read_file(path("log")), "request 1\n" + kUntouchedSettings + "received 52\nexit 0\n");
 }
 
 }  // namespace
