@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace sensorsim {
 namespace {
@@ -276,6 +278,31 @@ std::vector<Step> garbage_script(size_t count, uint64_t seed) {
   return steps;
 }
 
+bool load_script(const std::string& path, std::vector<Step>& steps, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "re");
+  if (file == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buffer[4096];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+  bool read_error = std::ferror(file) != 0;
+  int saved = errno;
+  std::fclose(file);
+  if (read_error) {
+    error = path + ": " + std::strerror(saved);
+    return false;
+  }
+  ParseError parse_error;
+  if (!parse_script(text, steps, parse_error)) {
+    error = path + ":" + std::to_string(parse_error.line) + ": " + parse_error.message;
+    return false;
+  }
+  return true;
+}
+
 bool parse_baud(std::string_view text, long& baud, std::string& error) {
   bool all_digits = !text.empty();
   for (char c : text) all_digits = all_digits && c >= '0' && c <= '9';
@@ -289,7 +316,7 @@ bool parse_baud(std::string_view text, long& baud, std::string& error) {
   }
   errno = 0;
   unsigned long long value = std::strtoull(std::string(text).c_str(), nullptr, 10);
-  if (errno != 0 || value > static_cast<unsigned long long>(max_baud)) {
+  if (errno != 0 || value > static_cast<unsigned long long>(kMaxBaud)) {
     error = "baud number too large '" + std::string(text) + "'";
     return false;
   }

@@ -264,6 +264,8 @@ struct RefusedCase {
   std::string err;
 };
 
+// Refused scripts, and two refused command lines (the others are in options_test.cpp): each
+// exits with status 2, one line, and nothing run.
 class SensorsimRefuses : public Sensorsim, public testing::WithParamInterface<RefusedCase> {};
 
 TEST_P(SensorsimRefuses, WithStatus2AndOneLineAndRunsNothing) {
@@ -314,42 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"UnknownOption",
                     {"--speed", "9600", "@/reply", "--"},
                     "",
-                    "sensorsim: unknown option '--speed' (see sensorsim --help)\n"},
-        RefusedCase{"BadRate",
-                    {"--rate", "fast", "@/reply", "--"},
-                    "",
-                    "sensorsim: --rate: bad baud number 'fast'\n"},
-        RefusedCase{"BadPending",
-                    {"--pending", "01 2", "@/reply", "--"},
-                    "",
-                    "sensorsim: --pending: bad byte '2' (two hex digits, 0xNN or a quoted string "
-                    "expected)\n"},
-        RefusedCase{"RelativeDevice",
-                    {"--device", "ttyS0", "@/reply", "--"},
-                    "",
-                    "sensorsim: --device needs an absolute path\n"},
-        RefusedCase{"NoScript",
-                    {"--wrong-settings", "--"},
-                    "",
-                    "sensorsim: no script given (see sensorsim --help)\n"},
-        RefusedCase{
-            "BadCut", {"--cut", "-1", "@/reply", "--"}, "", "sensorsim: --cut: bad number '-1'\n"},
-        RefusedCase{"GarbageAndScript",
-                    {"--garbage", "10", "@/reply", "--"},
-                    "",
-                    "sensorsim: --garbage takes the place of SCRIPT: give one of them\n"},
-        RefusedCase{"TooMuchGarbage",
-                    {"--garbage", "1048577", "--"},
-                    "",
-                    "sensorsim: --garbage: number too large '1048577'\n"},
-        RefusedCase{"SeedWithoutGarbage",
-                    {"--seed", "3", "@/reply", "--"},
-                    "",
-                    "sensorsim: --seed needs --garbage\n"},
-        RefusedCase{"PrintReplyWithACommand",
-                    {"--print-reply", "@/reply", "--"},
-                    "",
-                    "sensorsim: --print-reply runs no command and makes no link\n"}),
+                    "sensorsim: unknown option '--speed' (see sensorsim --help)\n"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
 
 TEST_F(Sensorsim, ACutReplyStopsAndTheControllerFallsSilent) {
@@ -403,14 +370,9 @@ TEST_F(Sensorsim, TheShippedExamplesAreGoodScripts) {
   }
 }
 
-TEST_F(Sensorsim, MissingCommandAndHelp) {
-  Outcome r = sim({script("41\n")});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "sensorsim: no command given: SCRIPT -- COMMAND [ARG...]\n");
-  r = sim({script("41\n"), "--log"});
-  EXPECT_EQ(r.status, 2);
-  EXPECT_EQ(r.err, "sensorsim: option --log needs a value\n");
-  r = sim({"--help"});
+// The refusals of the command line are options_test.cpp's; here the help that it asks for.
+TEST_F(Sensorsim, Help) {
+  Outcome r = sim({"--help"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out.rfind("usage: sensorsim [options] SCRIPT -- COMMAND [ARG...]\n", 0), 0u);
