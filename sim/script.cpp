@@ -178,7 +178,7 @@ bool parse_line(std::string_view line, int number, std::vector<Step>& steps, std
       error = "pause takes one number of seconds";
       return false;
     }
-    step.kind = Step::Kind::pause;
+    step.kind = Step::Kind::kPause;
     if (!parse_seconds(tokens[1].text, step.seconds, error))
       return false;
   } else if (!first.quoted && word == "rate") {
@@ -186,7 +186,7 @@ bool parse_line(std::string_view line, int number, std::vector<Step>& steps, std
       error = "rate takes one baud number";
       return false;
     }
-    step.kind = Step::Kind::rate;
+    step.kind = Step::Kind::kRate;
     if (!parse_baud(tokens[1].text, step.baud, error)) {
       error = "rate: " + error;
       return false;
@@ -196,9 +196,9 @@ bool parse_line(std::string_view line, int number, std::vector<Step>& steps, std
       error = "silent takes no arguments";
       return false;
     }
-    step.kind = Step::Kind::silent;
+    step.kind = Step::Kind::kSilent;
   } else if (!first.quoted && word == "burst") {
-    step.kind = Step::Kind::burst;
+    step.kind = Step::Kind::kBurst;
     if (!append_bytes(tokens, 1, step.bytes, error))
       return false;
     if (step.bytes.empty()) {
@@ -215,7 +215,7 @@ bool parse_line(std::string_view line, int number, std::vector<Step>& steps, std
         return false;
       }
     }
-    step.kind = Step::Kind::bytes;
+    step.kind = Step::Kind::kBytes;
     if (!append_bytes(tokens, 0, step.bytes, error))
       return false;
     if (step.bytes.empty())
@@ -259,7 +259,7 @@ bool parse_bytes(std::string_view text, std::string& bytes, std::string& error) 
 
 std::vector<Step> garbage_script(size_t count, uint64_t seed) {
   Step step;
-  step.kind = Step::Kind::bytes;
+  step.kind = Step::Kind::kBytes;
   step.bytes.reserve(count);
   uint64_t state = seed;
   while (step.bytes.size() < count) {

@@ -12,13 +12,13 @@ namespace sensorsim {
 /// One line of a reply script that does something.
 struct Step {
   enum class Kind {
-    bytes,   ///< bytes sent at the pacing rate (one write each; one write for the line if unpaced)
-    burst,   ///< bytes sent in one single write, unpaced
-    pause,   ///< wait before the next byte
-    rate,    ///< pacing rate from here on
-    silent,  ///< the controller stops answering, this request and every later one
+    kBytes,   ///< bytes sent at the pacing rate (one write each; one write for the line if unpaced)
+    kBurst,   ///< bytes sent in one single write, unpaced
+    kPause,   ///< wait before the next byte
+    kRate,    ///< pacing rate from here on
+    kSilent,  ///< the controller stops answering, this request and every later one
   };
-  Kind kind = Kind::bytes;
+  Kind kind = Kind::kBytes;
   std::string bytes;     ///< bytes and burst
   double seconds = 0.0;  ///< pause
   long baud = 0;         ///< rate; 0 means unpaced
