@@ -21,7 +21,14 @@
 
 namespace {
 
-using namespace sensorsim;
+using sensorsim::CommandFailure;
+using sensorsim::CommandStart;
+using sensorsim::Line;
+using sensorsim::Options;
+using sensorsim::Player;
+using sensorsim::Report;
+using sensorsim::Server;
+using sensorsim::Step;
 
 constexpr int kUsageStatus = 2;
 constexpr int kSetupStatus = 1;
@@ -61,16 +68,19 @@ int print_reply(const std::vector<Step>& steps, const Options& options) {
 // controller's end that never blocks.
 bool prepare_line(const Options& options, Line& line, std::string& error) {
   termios settings;
-  if (!open_pty_line(line, error) || !untouched_settings(line, settings, error) ||
-      !apply_settings(line, settings, error)) {
+  if (!sensorsim::open_pty_line(line, error) ||
+      !sensorsim::untouched_settings(line, settings, error) ||
+      !sensorsim::apply_settings(line, settings, error)) {
     return false;
   }
   if (options.pending_given && !options.pending.empty() &&
-      !queue_pending(line, options.pending, error)) {
+      !sensorsim::queue_pending(line, options.pending, error)) {
     return false;
   }
-  if (options.wrong_settings && !apply_settings(line, wrong_settings(settings), error))
+  if (options.wrong_settings &&
+      !sensorsim::apply_settings(line, sensorsim::wrong_settings(settings), error)) {
     return false;
+  }
   fcntl(line.controller, F_SETFL, fcntl(line.controller, F_GETFL) | O_NONBLOCK);
   return true;
 }
@@ -88,7 +98,7 @@ int run(const Options& options, const std::vector<Step>& steps, const Line& line
     start.line_kind = options.line_kind;
     start.mask = saved_mask;
     CommandFailure failure;
-    if (!start_command(start, child, failure)) {
+    if (!sensorsim::start_command(start, child, failure)) {
       if (!failure.cannot_run)
         return fail(kSetupStatus, failure.message);
       fail(kCannotRunStatus, failure.message);
@@ -111,18 +121,18 @@ int run(const Options& options, const std::vector<Step>& steps, const Line& line
 int main(int argc, char** argv) {
   Options options;
   std::string error;
-  if (!parse_options(argc, argv, options, error))
+  if (!sensorsim::parse_options(argc, argv, options, error))
     return fail(kUsageStatus, error);
   if (options.help) {
-    std::fputs(kUsage, stdout);
+    std::fputs(sensorsim::kUsage, stdout);
     return 0;
   }
-  if (!check_options(options, error))
+  if (!sensorsim::check_options(options, error))
     return fail(kUsageStatus, error);
   std::vector<Step> steps;
   if (options.garbage_given) {
-    steps = garbage_script(options.garbage, options.seed);
-  } else if (!load_script(options.script_path, steps, error)) {
+    steps = sensorsim::garbage_script(options.garbage, options.seed);
+  } else if (!sensorsim::load_script(options.script_path, steps, error)) {
     return fail(kUsageStatus, error);
   }
   if (options.print_reply)
@@ -142,12 +152,14 @@ int main(int argc, char** argv) {
   Line line;
   int signals = -1;
   sigset_t saved_mask;
-  if (!prepare_line(options, line, error) || !watch_signals(signals, saved_mask, error))
+  if (!prepare_line(options, line, error) ||
+      !sensorsim::watch_signals(signals, saved_mask, error)) {
     return fail(kSetupStatus, error);
-  if (!options.link_path.empty() && !make_link(options.link_path, line.path, error))
+  }
+  if (!options.link_path.empty() && !sensorsim::make_link(options.link_path, line.path, error))
     return fail(kSetupStatus, error);
   int status = run(options, steps, line, report, signals, saved_mask);
   if (!options.link_path.empty())
-    remove_link(options.link_path, line.path);
+    sensorsim::remove_link(options.link_path, line.path);
   return status;
 }

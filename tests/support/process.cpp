@@ -129,7 +129,7 @@ pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
       setpgid(0, 0);
     if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
       _exit(126);
-    dup2(options.in >= 0 ? options.in : open("/dev/null", O_RDONLY), 0);
+    dup2(options.in >= 0 ? options.in : open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
     if (options.out >= 0)
       dup2(options.out, 1);
     if (options.err >= 0)
