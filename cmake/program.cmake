@@ -13,17 +13,11 @@ if(SENSORPOLL_STATIC)
   target_link_options(program_settings INTERFACE -static)
 endif()
 
-# A cross build checks that every program fits the board (run-time needs, size budget).
-if(CMAKE_CROSSCOMPILING AND SENSORPOLL_TESTS)
-  include(${PROJECT_SOURCE_DIR}/tests/target/board_fit.cmake)
-endif()
-
-# sensorpoll_program(<target> <sources>...): a deliverable program, installed to bin.
+# sensorpoll_program(<target> <sources>...): a deliverable program, installed to bin. The
+# global property SENSORPOLL_PROGRAMS lists them all, for the tests that check each one.
 function(sensorpoll_program target)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE program_settings)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-  if(COMMAND board_fit_test)
-    board_fit_test(${target})
-  endif()
+  set_property(GLOBAL APPEND PROPERTY SENSORPOLL_PROGRAMS ${target})
 endfunction()

@@ -1,5 +1,5 @@
 // The line settings and the speed read-back, on a pseudo-terminal standing in for the
-// serial device, and the failure lines on descriptors that are no terminal.
+// serial device; the failure lines on descriptors that are no terminal; the speed table.
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -144,6 +144,27 @@ TEST(ConfigSerial, FailureLinesCarryTheApplyStepsError) {
   EXPECT_EQ(pipe_end.out, "ERROR: Cannot set serial properties: Inappropriate ioctl for device");
   EXPECT_EQ(pipe_end.err, "can't set serial properties: Inappropriate ioctl for device");
   EXPECT_EQ(getbaud(-1), -1);
+}
+
+TEST(BaudNumber, EverySpeedCodeHasItsRate) {
+  struct Case {
+    speed_t code;
+    int baud;
+  };
+  const Case cases[] = {
+      {B0, 0},           {B50, 50},           {B75, 75},         {B110, 110},
+      {B134, 134},       {B150, 150},         {B200, 200},       {B300, 300},
+      {B600, 600},       {B1200, 1200},       {B1800, 1800},     {B2400, 2400},
+      {B4800, 4800},     {B9600, 9600},       {B19200, 19200},   {B38400, 38400},
+      {B57600, 57600},   {B115200, 115200},   {B230400, 230400}, {B460800, 460800},
+      {B921600, 921600}, {B4000000, 4000000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(baud_number(c.code), c.baud) << c.baud;
+}
+
+TEST(BaudNumber, NoSpeedCodeIsMinusOne) {
+  EXPECT_EQ(baud_number(static_cast<speed_t>(-1)), -1);
+  EXPECT_EQ(baud_number(static_cast<speed_t>(0x7fff)), -1);
 }
 
 }  // namespace

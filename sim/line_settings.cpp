@@ -15,13 +15,13 @@ struct Bit {
 #define SINGLE(bit) \
   { bit, bit, #bit }
 
-const Bit input_bits[] = {
+const Bit kInputBits[] = {
     SINGLE(IGNBRK), SINGLE(BRKINT), SINGLE(IGNPAR), SINGLE(PARMRK),  SINGLE(INPCK),
     SINGLE(ISTRIP), SINGLE(INLCR),  SINGLE(IGNCR),  SINGLE(ICRNL),   SINGLE(IUCLC),
     SINGLE(IXON),   SINGLE(IXANY),  SINGLE(IXOFF),  SINGLE(IMAXBEL), SINGLE(IUTF8),
 };
 
-const Bit output_bits[] = {
+const Bit kOutputBits[] = {
     SINGLE(OPOST),          SINGLE(OLCUC),          SINGLE(ONLCR),          SINGLE(OCRNL),
     SINGLE(ONOCR),          SINGLE(ONLRET),         SINGLE(OFILL),          SINGLE(OFDEL),
     {NLDLY, NL1, "NL1"},    {CRDLY, CR1, "CR1"},    {CRDLY, CR2, "CR2"},    {CRDLY, CR3, "CR3"},
@@ -29,13 +29,13 @@ const Bit output_bits[] = {
     {VTDLY, VT1, "VT1"},    {FFDLY, FF1, "FF1"},
 };
 
-const Bit control_bits[] = {
+const Bit kControlBits[] = {
     {CSIZE, CS5, "CS5"}, {CSIZE, CS6, "CS6"}, {CSIZE, CS7, "CS7"}, {CSIZE, CS8, "CS8"},
     SINGLE(CSTOPB),      SINGLE(CREAD),       SINGLE(PARENB),      SINGLE(PARODD),
     SINGLE(HUPCL),       SINGLE(CLOCAL),      SINGLE(CRTSCTS),
 };
 
-const Bit local_bits[] = {
+const Bit kLocalBits[] = {
     SINGLE(ISIG),    SINGLE(ICANON),  SINGLE(ECHO),   SINGLE(ECHOE),
     SINGLE(ECHOK),   SINGLE(ECHONL),  SINGLE(NOFLSH), SINGLE(TOSTOP),
     SINGLE(ECHOCTL), SINGLE(ECHOPRT), SINGLE(ECHOKE), SINGLE(IEXTEN),
@@ -62,7 +62,7 @@ struct Speed {
   long baud;
 };
 
-const Speed speeds[] = {
+const Speed kSpeeds[] = {
     {B0, 0},
     {B50, 50},
     {B75, 75},
@@ -99,7 +99,7 @@ const Speed speeds[] = {
 }  // namespace
 
 long speed_baud(speed_t code) {
-  for (const Speed& speed : speeds) {
+  for (const Speed& speed : kSpeeds) {
     if (speed.code == code)
       return speed.baud;
   }
@@ -111,10 +111,10 @@ std::string describe_settings(const termios& t) {
   std::snprintf(numbers, sizeof numbers, "ispeed %ld ospeed %ld", speed_baud(cfgetispeed(&t)),
                 speed_baud(cfgetospeed(&t)));
   std::string text = numbers;
-  text += " iflag " + names(t.c_iflag, input_bits);
-  text += " oflag " + names(t.c_oflag, output_bits);
-  text += " cflag " + names(t.c_cflag, control_bits);
-  text += " lflag " + names(t.c_lflag, local_bits);
+  text += " iflag " + names(t.c_iflag, kInputBits);
+  text += " oflag " + names(t.c_oflag, kOutputBits);
+  text += " cflag " + names(t.c_cflag, kControlBits);
+  text += " lflag " + names(t.c_lflag, kLocalBits);
   std::snprintf(numbers, sizeof numbers, " vmin %d vtime %d", t.c_cc[VMIN], t.c_cc[VTIME]);
   return text + numbers;
 }

@@ -6,7 +6,7 @@ namespace sensorsim {
 namespace {
 // A write made this much later than due restarts the schedule from the moment it was made,
 // so that a long stall (a reader that does not read) is not followed by a catch-up rush.
-constexpr int64_t late_limit_ns = 20'000'000;
+constexpr int64_t kLateLimitNs = 20'000'000;
 }  // namespace
 
 Player::Player(const std::vector<Step>& steps, long default_baud)
@@ -49,24 +49,24 @@ bool Player::next_write(int64_t& when_ns, std::string_view& bytes) {
   while (index_ < steps_.size()) {
     const Step& step = steps_[index_];
     switch (step.kind) {
-      case Step::Kind::rate:
+      case Step::Kind::kRate:
         byte_ns_ = byte_time_ns(step.baud);
         ++index_;
         continue;
-      case Step::Kind::pause:
+      case Step::Kind::kPause:
         deadline_ns_ += static_cast<int64_t>(step.seconds * 1e9 + 0.5);
         ++index_;
         continue;
-      case Step::Kind::silent:
+      case Step::Kind::kSilent:
         silenced_ = true;
         index_ = steps_.size();
         return false;
-      case Step::Kind::bytes:
+      case Step::Kind::kBytes:
         when_ns = deadline_ns_;
         bytes =
             std::string_view(step.bytes).substr(offset_, byte_ns_ > 0 ? 1 : std::string_view::npos);
         return true;
-      case Step::Kind::burst:
+      case Step::Kind::kBurst:
         when_ns = deadline_ns_;
         bytes = step.bytes;
         return true;
@@ -78,12 +78,12 @@ bool Player::next_write(int64_t& when_ns, std::string_view& bytes) {
 void Player::advance(int64_t written_ns) {
   if (index_ >= steps_.size())
     return;
-  if (written_ns > deadline_ns_ + late_limit_ns)
+  if (written_ns > deadline_ns_ + kLateLimitNs)
     deadline_ns_ = written_ns;
   sent_ += last_write_;
   const Step& step = steps_[index_];
   deadline_ns_ += byte_ns_;
-  if (step.kind == Step::Kind::bytes && byte_ns_ > 0 && ++offset_ < step.bytes.size())
+  if (step.kind == Step::Kind::kBytes && byte_ns_ > 0 && ++offset_ < step.bytes.size())
     return;
   ++index_;
   offset_ = 0;

@@ -40,6 +40,17 @@ std::vector<Write> play(Player& player, int64_t start_ns) {
   return writes;
 }
 
+// Takes the next write of the reply, made `late_ns` after it was due; {-1, ""} when the reply
+// is over.
+Write take(Player& player, int64_t late_ns = 0) {
+  int64_t when;
+  std::string_view bytes;
+  if (!player.next(when, bytes))
+    return {-1, ""};
+  player.advance(when + late_ns);
+  return {when, std::string(bytes)};
+}
+
 TEST(Player, PacesEachByteOnAnAbsoluteSchedule) {
   auto steps = script("41 42\n43");
   Player player(steps, 115200);
@@ -80,10 +91,7 @@ TEST(Player, EachRequestStartsFromTheTopAtTheDefaultRate) {
   auto paced = script("41 42 43");
   Player again(paced, 1000);
   again.start(0);
-  int64_t when;
-  std::string_view bytes;
-  ASSERT_TRUE(again.next(when, bytes));
-  again.advance(when);
+  ASSERT_EQ(take(again), (Write{0, "A"}));
   EXPECT_EQ(play(again, 5), (std::vector<Write>{{5, "A"}, {10000005, "B"}, {20000005, "C"}}));
 }
 
@@ -100,16 +108,10 @@ TEST(Player, ALateWriteRestartsTheScheduleInsteadOfRushing) {
   auto steps = script("41 42 43");
   Player player(steps, 1000);
   player.start(0);
-  int64_t when;
-  std::string_view bytes;
-  ASSERT_TRUE(player.next(when, bytes));
-  player.advance(1000000);  // 1 ms late: the schedule holds
-  ASSERT_TRUE(player.next(when, bytes));
-  EXPECT_EQ(when, 10000000);
-  player.advance(3000000000);  // 3 s late: the next byte follows one byte time after it
-  ASSERT_TRUE(player.next(when, bytes));
-  EXPECT_EQ(when, 3010000000);
-  EXPECT_EQ(bytes, "C");
+  EXPECT_EQ(take(player, 1000000), (Write{0, "A"}));  // 1 ms late: the schedule holds
+  // Made at 3 s, far later than due: the next byte follows one byte time after it.
+  EXPECT_EQ(take(player, 3000000000 - 10000000), (Write{10000000, "B"}));
+  EXPECT_EQ(take(player), (Write{3010000000, "C"}));
 }
 
 struct CutCase {
@@ -159,12 +161,8 @@ TEST(Player, TheCutCountsFromTheStartOfEachReply) {
   Player player(steps, 1000);
   player.cut_after(3);
   player.start(0);
-  int64_t when;
-  std::string_view bytes;
-  for (int i = 0; i < 2; ++i) {
-    ASSERT_TRUE(player.next(when, bytes));
-    player.advance(when);
-  }
+  ASSERT_EQ(take(player).bytes, "A");
+  ASSERT_EQ(take(player).bytes, "B");
   std::vector<std::string> writes;
   for (const Write& write : play(player, 50)) writes.push_back(write.bytes);
   EXPECT_EQ(writes, (std::vector<std::string>{"A", "B", "C"}));

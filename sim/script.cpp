@@ -3,7 +3,9 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace sensorsim {
 namespace {
@@ -176,7 +178,7 @@ bool parse_line(std::string_view line, int number, std::vector<Step>& steps, std
       error = "pause takes one number of seconds";
       return false;
     }
-    step.kind = Step::Kind::pause;
+    step.kind = Step::Kind::kPause;
     if (!parse_seconds(tokens[1].text, step.seconds, error))
       return false;
   } else if (!first.quoted && word == "rate") {
@@ -184,7 +186,7 @@ bool parse_line(std::string_view line, int number, std::vector<Step>& steps, std
       error = "rate takes one baud number";
       return false;
     }
-    step.kind = Step::Kind::rate;
+    step.kind = Step::Kind::kRate;
     if (!parse_baud(tokens[1].text, step.baud, error)) {
       error = "rate: " + error;
       return false;
@@ -194,9 +196,9 @@ bool parse_line(std::string_view line, int number, std::vector<Step>& steps, std
       error = "silent takes no arguments";
       return false;
     }
-    step.kind = Step::Kind::silent;
+    step.kind = Step::Kind::kSilent;
   } else if (!first.quoted && word == "burst") {
-    step.kind = Step::Kind::burst;
+    step.kind = Step::Kind::kBurst;
     if (!append_bytes(tokens, 1, step.bytes, error))
       return false;
     if (step.bytes.empty()) {
@@ -213,7 +215,7 @@ bool parse_line(std::string_view line, int number, std::vector<Step>& steps, std
         return false;
       }
     }
-    step.kind = Step::Kind::bytes;
+    step.kind = Step::Kind::kBytes;
     if (!append_bytes(tokens, 0, step.bytes, error))
       return false;
     if (step.bytes.empty())
@@ -257,7 +259,7 @@ bool parse_bytes(std::string_view text, std::string& bytes, std::string& error) 
 
 std::vector<Step> garbage_script(size_t count, uint64_t seed) {
   Step step;
-  step.kind = Step::Kind::bytes;
+  step.kind = Step::Kind::kBytes;
   step.bytes.reserve(count);
   uint64_t state = seed;
   while (step.bytes.size() < count) {
@@ -276,6 +278,31 @@ std::vector<Step> garbage_script(size_t count, uint64_t seed) {
   return steps;
 }
 
+bool load_script(const std::string& path, std::vector<Step>& steps, std::string& error) {
+  FILE* file = std::fopen(path.c_str(), "re");
+  if (file == nullptr) {
+    error = path + ": " + std::strerror(errno);
+    return false;
+  }
+  std::string text;
+  char buffer[4096];
+  size_t count;
+  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+  bool read_error = std::ferror(file) != 0;
+  int saved = errno;
+  std::fclose(file);
+  if (read_error) {
+    error = path + ": " + std::strerror(saved);
+    return false;
+  }
+  ParseError parse_error;
+  if (!parse_script(text, steps, parse_error)) {
+    error = path + ":" + std::to_string(parse_error.line) + ": " + parse_error.message;
+    return false;
+  }
+  return true;
+}
+
 bool parse_baud(std::string_view text, long& baud, std::string& error) {
   bool all_digits = !text.empty();
   for (char c : text) all_digits = all_digits && c >= '0' && c <= '9';
@@ -289,7 +316,7 @@ bool parse_baud(std::string_view text, long& baud, std::string& error) {
   }
   errno = 0;
   unsigned long long value = std::strtoull(std::string(text).c_str(), nullptr, 10);
-  if (errno != 0 || value > static_cast<unsigned long long>(max_baud)) {
+  if (errno != 0 || value > static_cast<unsigned long long>(kMaxBaud)) {
     error = "baud number too large '" + std::string(text) + "'";
     return false;
   }

@@ -12,13 +12,13 @@ namespace sensorsim {
 /// One line of a reply script that does something.
 struct Step {
   enum class Kind {
-    bytes,   ///< bytes sent at the pacing rate (one write each; one write for the line if unpaced)
-    burst,   ///< bytes sent in one single write, unpaced
-    pause,   ///< wait before the next byte
-    rate,    ///< pacing rate from here on
-    silent,  ///< the controller stops answering, this request and every later one
+    kBytes,   ///< bytes sent at the pacing rate (one write each; one write for the line if unpaced)
+    kBurst,   ///< bytes sent in one single write, unpaced
+    kPause,   ///< wait before the next byte
+    kRate,    ///< pacing rate from here on
+    kSilent,  ///< the controller stops answering, this request and every later one
   };
-  Kind kind = Kind::bytes;
+  Kind kind = Kind::kBytes;
   std::string bytes;     ///< bytes and burst
   double seconds = 0.0;  ///< pause
   long baud = 0;         ///< rate; 0 means unpaced
@@ -34,17 +34,21 @@ struct ParseError {
 };
 
 /// Highest pacing rate a script or the command line may ask for.
-inline constexpr long max_baud = 100000000;
+inline constexpr long kMaxBaud = 100000000;
 
 /// Parses a whole script. On failure, `error` names the first bad line and `steps` is undefined.
 bool parse_script(std::string_view text, std::vector<Step>& steps, ParseError& error);
+
+/// Reads and parses the script file at `path`. On failure `error` is "PATH: why" when the file
+/// cannot be read, "PATH:LINE: what is wrong" for a bad line.
+bool load_script(const std::string& path, std::vector<Step>& steps, std::string& error);
 
 /// Parses a list of bytes in the script's byte syntax (hex pairs and quoted strings), as in one
 /// bytes line of a script, comments included. On failure `error` says why.
 bool parse_bytes(std::string_view text, std::string& bytes, std::string& error);
 
 /// Most bytes a garbage reply may have.
-inline constexpr size_t max_garbage = 1 << 20;
+inline constexpr size_t kMaxGarbage = 1 << 20;
 
 /// A reply of `count` pseudo-random bytes, one bytes step, the same for the same seed: the
 /// outputs of SplitMix64 started from `seed`, eight bytes from each, low byte first.

@@ -22,19 +22,19 @@ namespace {
 using Kind = Step::Kind;
 
 Step bytes(const std::string& data, int line = 1) {
-  return {Kind::bytes, data, 0.0, 0, line};
+  return {Kind::kBytes, data, 0.0, 0, line};
 }
 Step burst(const std::string& data, int line = 1) {
-  return {Kind::burst, data, 0.0, 0, line};
+  return {Kind::kBurst, data, 0.0, 0, line};
 }
 Step pause(double seconds, int line = 1) {
-  return {Kind::pause, "", seconds, 0, line};
+  return {Kind::kPause, "", seconds, 0, line};
 }
 Step rate(long baud, int line = 1) {
-  return {Kind::rate, "", 0.0, baud, line};
+  return {Kind::kRate, "", 0.0, baud, line};
 }
 Step silent(int line = 1) {
-  return {Kind::silent, "", 0.0, 0, line};
+  return {Kind::kSilent, "", 0.0, 0, line};
 }
 
 struct GoodCase {

@@ -1,21 +1,13 @@
 // Shared pieces of the hostile-reply suite.
 #include "hostile.h"
 
-#include <stdlib.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 
 #include <gtest/gtest.h>
 
 namespace hostile {
-
-void PrintTo(const Build& build, std::ostream* os) {
-  *os << build.name;
-}
 
 std::string script_of(const std::string& bytes) {
   std::string text;
@@ -26,40 +18,6 @@ std::string script_of(const std::string& bytes) {
     text += (i % 32 == 31 || i + 1 == bytes.size()) ? '\n' : ' ';
   }
   return text;
-}
-
-Scratch::Scratch() {
-  char pattern[] = "/tmp/hostile_test.XXXXXX";
-  if (mkdtemp(pattern) == nullptr) {
-    ADD_FAILURE() << "cannot make a scratch folder";
-    return;
-  }
-  dir_ = pattern;
-}
-
-Scratch::~Scratch() {
-  if (!dir_.empty())
-    std::filesystem::remove_all(dir_);
-}
-
-std::string Scratch::file(const std::string& name, const std::string& text) const {
-  std::string path = dir_ + "/" + name;
-  std::ofstream(path, std::ios::binary) << text;
-  return path;
-}
-
-std::vector<std::string> reader_command(const Build& build,
-                                        const std::vector<std::string>& options) {
-  std::vector<std::string> argv{testsupport::tool_path("SENSORSIM")};
-  argv.insert(argv.end(), options.begin(), options.end());
-  argv.push_back("--");
-  for (const std::string& word : testsupport::program_under_test(build.variable))
-    argv.push_back(word);
-  return argv;
-}
-
-testsupport::Outcome run_reader(const Build& build, const std::vector<std::string>& options) {
-  return testsupport::run(reader_command(build, options));
 }
 
 std::vector<std::string> lines_of(const std::string& text) {

@@ -94,20 +94,19 @@ void PrintTo(const Load& load, std::ostream* os) {
   *os << load.name;
 }
 
-class WatchdogUnderLoad : public testing::TestWithParam<Load> {};
+class WatchdogUnderLoad : public ScratchTest, public testing::WithParamInterface<Load> {};
 
 TEST_P(WatchdogUnderLoad, CutsTheReportAtALineBoundaryAndPrintsItsLineOnce) {
   const Load& load = GetParam();
-  Scratch scratch;
   // The full report: the same reply, unpaced, read as fast as it comes.
-  testsupport::Outcome full = run_reader(kVerbose, {scratch.file("full", load_script(0))});
+  testsupport::Outcome full = run_reader(kVerbose, {file("full", load_script(0))});
   ASSERT_EQ(full.status, 0) << full.err;
   ASSERT_EQ(lines_of(full.out).size(), kReportLines);
   ASSERT_GT(full.out.size(), 4 * 65536u);
 
   const std::string script = load_script(load.baud, load.pause_before, 2 * kWatchdogSeconds);
-  testsupport::Outcome r = testsupport::run_reading_slowly(
-      reader_command(kVerbose, {scratch.file("reply", script)}), load.pace);
+  testsupport::Outcome r =
+      testsupport::run_reading_slowly(reader_command(kVerbose, {file("reply", script)}), load.pace);
   EXPECT_EQ(r.status, 255);
   expect_clean_end(r, kVerbose);
   ASSERT_TRUE(r.out.ends_with(kWatchdogLine))
@@ -147,7 +146,9 @@ INSTANTIATE_TEST_SUITE_P(
 // pass has read both records long before 25 s, but the end of its report, still in the output
 // buffer, waits at the exit for a test that reads nothing until after the alarm. The alarm that
 // comes then must still end the pass with the watchdog line after the whole report.
-TEST(WatchdogAtTheExit, AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine) {
+using WatchdogAtTheExit = ScratchTest;
+
+TEST_F(WatchdogAtTheExit, AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine) {
   constexpr int kFloodRecords = 12;
   std::string reply{1, 1, 'S', kFloodRecords};
   for (int r = 0; r < kFloodRecords; ++r) {
@@ -156,8 +157,7 @@ TEST(WatchdogAtTheExit, AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine) {
     for (int i = 0; i < 126; ++i) reply += {static_cast<char>(i), static_cast<char>(r)};
   }
   reply += {2, 0};
-  Scratch scratch;
-  const std::string script = scratch.file("reply", script_of(reply));
+  const std::string script = file("reply", script_of(reply));
   testsupport::Outcome full = run_reader(kVerbose, {"--rate", "0", script});
   ASSERT_EQ(full.status, 0);
   // Longer than the pipe, by less than one output buffer.

@@ -85,7 +85,7 @@ std::string corrupted(std::string bytes, unsigned seed, int changes) {
   return bytes;
 }
 
-class NoisyReply : public testing::TestWithParam<Corruption> {};
+class NoisyReply : public ScratchTest, public testing::WithParamInterface<Corruption> {};
 
 TEST_P(NoisyReply, EndsCleanlyInBothBuildsAlike) {
   const Corruption& c = GetParam();
@@ -93,10 +93,9 @@ TEST_P(NoisyReply, EndsCleanlyInBothBuildsAlike) {
   testsupport::Outcome bytes =
       testsupport::run({testsupport::tool_path("SENSORSIM"), "--print-reply", example});
   ASSERT_EQ(bytes.status, 0) << bytes.err;
-  Scratch scratch;
   const std::string noisy = corrupted(bytes.out, c.seed, c.changes);
   ASSERT_NE(noisy, bytes.out);
-  expect_both_builds_agree({scratch.file("reply", script_of(noisy))});
+  expect_both_builds_agree({file("reply", script_of(noisy))});
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -6,35 +6,29 @@
 // readers' missing and serial-error outcomes are covered over pipes by their unit tests
 // (sensor/device_test.cpp). Here a device read is complete or cut short by the inter-byte
 // timer; path_is_not_a_terminal shows framing reads that meet end of file.
-#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <ostream>
-#include <sstream>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "files.h"
 #include "process.h"
+#include "reader.h"
+#include "scratch.h"
 
 namespace {
 
+using testsupport::Build;
+using testsupport::kReaderSettings;
+using testsupport::kVerboseStart;
+using testsupport::kWatchdogLine;
+
 // ---------------------------------------------------------------------------------------------
 // Pieces of replies and reports, so that each case below reads as bytes sent and lines printed.
-
-// What the verbose build prints before the first port record on a line that was set up.
-const std::string kVerboseStart = "Opening Serial port at 115200 Baud\nWritten R[82]\n\n";
-const std::string kWatchdogLine = "ERROR: Cannot connect to sensors\n";
-// The line settings that the reader applies, as the controller's log names them.
-const std::string kReaderSettings =
-    "settings ispeed 115200 ospeed 115200 iflag IGNPAR oflag OPOST|OCRNL|OFILL "
-    "cflag CS8|CREAD|HUPCL|CLOCAL lflag 0 vmin 9 vtime 10\n";
 
 // Bytes 2 to 8 of a temperature payload (the rest of the device's scratchpad), the same in
 // every temperature payload below.
@@ -74,12 +68,6 @@ std::string format_text(const char* format, ...) {
 
 // ---------------------------------------------------------------------------------------------
 // The cases.
-
-enum class Build { kPlain, kVerbose };
-
-void PrintTo(Build build, std::ostream* os) {
-  *os << (build == Build::kPlain ? "sensorpoll" : "sensorpoll-verbose");
-}
 
 struct Case {
   const char* name;
@@ -575,57 +563,30 @@ std::vector<Case> cases() {
 // ---------------------------------------------------------------------------------------------
 // The harness.
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
-class Reader : public ::testing::TestWithParam<std::tuple<Case, Build>> {
- protected:
-  void SetUp() override {
-    std::string name = (std::filesystem::temp_directory_path() / "reader-XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr) << strerror(errno);
-    dir_ = name;
-  }
-  void TearDown() override {
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
-  }
-
-  std::string dir_;
-};
+class Reader : public testsupport::ScratchTest,
+               public testing::WithParamInterface<std::tuple<Case, Build>> {};
 
 TEST_P(Reader, Report) {
   const auto& [c, build] = GetParam();
-  std::string script = dir_ + "/reply";
-  if (c.example != nullptr) {
-    script = testsupport::tool_path("SENSORSIM_EXAMPLES") + "/" + c.example;
-  } else {
-    std::ofstream(script, std::ios::binary) << c.script;
-  }
-  const std::string log = dir_ + "/log";
+  const std::string script = c.example != nullptr
+                                 ? testsupport::tool_path("SENSORSIM_EXAMPLES") + "/" + c.example
+                                 : file("reply", c.script);
+  const std::string log = path("log");
+  std::vector<std::string> sim_args = {"--log", log};
+  sim_args.insert(sim_args.end(), c.sim_options.begin(), c.sim_options.end());
+  sim_args.push_back(script);
 
-  std::vector<std::string> argv = {testsupport::tool_path("SENSORSIM"), "--log", log};
-  argv.insert(argv.end(), c.sim_options.begin(), c.sim_options.end());
-  argv.push_back(script);
-  argv.push_back("--");
-  for (const std::string& word : testsupport::program_under_test(
-           build == Build::kPlain ? "SENSORPOLL" : "SENSORPOLL_VERBOSE"))
-    argv.push_back(word);
-  argv.insert(argv.end(), c.reader_args.begin(), c.reader_args.end());
+  testsupport::Outcome outcome =
+      testsupport::run(testsupport::reader_command(build, sim_args, c.reader_args));
 
-  testsupport::Outcome outcome = testsupport::run(argv);
-
-  EXPECT_EQ(outcome.out, build == Build::kPlain ? c.plain : c.verbose);
+  EXPECT_EQ(outcome.out, build.verbose ? c.verbose : c.plain);
   EXPECT_EQ(outcome.err, c.err);
   EXPECT_EQ(outcome.status, c.status);
   std::string expected_log = c.log;
   if (expected_log.empty())
     expected_log =
         "request 1\n" + kReaderSettings + "received 52\nexit " + std::to_string(c.status) + "\n";
-  EXPECT_EQ(read_file(log), expected_log);
+  EXPECT_EQ(testsupport::read_file(log), expected_log);
   if (c.watchdog) {
     // 25 s from the arming to the end; wide bounds for a loaded machine or an emulator.
     EXPECT_GE(outcome.seconds, 24.0);
@@ -635,12 +596,12 @@ TEST_P(Reader, Report) {
 
 std::string case_name(const ::testing::TestParamInfo<Reader::ParamType>& info) {
   const auto& [c, build] = info.param;
-  return std::string(c.name) + (build == Build::kPlain ? "_plain" : "_verbose");
+  return std::string(c.name) + "_" + build.name;
 }
 
 INSTANTIATE_TEST_SUITE_P(Replies, Reader,
                          ::testing::Combine(::testing::ValuesIn(cases()),
-                                            ::testing::Values(Build::kPlain, Build::kVerbose)),
+                                            ::testing::ValuesIn(testsupport::kBuilds)),
                          case_name);
 
 // A report that cannot be written, to a full device or to a closed standard output: the pass

@@ -4,22 +4,22 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "clock.h"
+#include "files.h"
 #include "process.h"
+#include "scratch.h"
 
 namespace {
 
@@ -29,18 +29,8 @@ constexpr double kPatience = 10.0;
 
 const char kUsage[] = "usage: cyclerun seconds ./command\n";
 
-double now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
-
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testsupport::now_seconds;
+using testsupport::read_file;
 
 int count_lines(const std::string& text) {
   return std::count(text.begin(), text.end(), '\n');
@@ -61,14 +51,8 @@ std::string counted(int hold_at, const std::string& rest = "true") {
 
 // A temporary directory for one case, and the runner started in it with standard output to
 // "log" and standard error to "err".
-class Cyclerun : public ::testing::Test {
+class Cyclerun : public testsupport::ScratchTest {
  protected:
-  void SetUp() override {
-    std::string name = (std::filesystem::temp_directory_path() / "cyclerun-XXXXXX").string();
-    ASSERT_NE(mkdtemp(name.data()), nullptr) << strerror(errno);
-    dir_ = name;
-  }
-
   void TearDown() override {
     if (pid_ > 0) {
       // The runner, if still there, and any command it left behind share its process group.
@@ -78,11 +62,9 @@ class Cyclerun : public ::testing::Test {
         waitpid(pid_, &ignored, 0);
       }
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    ScratchTest::TearDown();
   }
 
-  std::string path(const std::string& name) const { return dir_ + "/" + name; }
   std::string log() const { return read_file(path("log")); }
   std::string err() const { return read_file(path("err")); }
 
@@ -94,50 +76,31 @@ class Cyclerun : public ::testing::Test {
       program = std::filesystem::absolute(program).string();
     }
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> cargv;
-    for (std::string& a : argv) cargv.push_back(a.data());
-    cargv.push_back(nullptr);
-
-    int in = open("/dev/null", O_RDONLY | O_CLOEXEC);
     int out = open(path("log").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int errfd = open(path("err").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    ASSERT_TRUE(in >= 0 && out >= 0 && errfd >= 0) << strerror(errno);
-    pid_t pid = fork();
-    if (pid == 0) {
-      setpgid(0, 0);
-      if (chdir(dir_.c_str()) != 0)
-        _exit(126);
-      dup2(in, 0);
-      dup2(out, 1);
-      dup2(errfd, 2);
-      // Whatever this process inherited, the runner starts with the default action for the
-      // signals the cases send and none of them blocked.
-      signal(SIGINT, SIG_DFL);
-      signal(SIGTERM, SIG_DFL);
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      execvp(cargv[0], cargv.data());
-      dprintf(2, "exec %s: %s\n", cargv[0], strerror(errno));
-      _exit(127);
-    }
-    ASSERT_GT(pid, 0) << strerror(errno);
-    setpgid(pid, pid);
-    pid_ = pid;
-    close(in);
+    ASSERT_TRUE(out >= 0 && errfd >= 0) << strerror(errno);
+    // Standard input from /dev/null, and the default action for the signals the cases send,
+    // none of them blocked; a process group of its own, which the teardown ends whole.
+    testsupport::SpawnOptions options;
+    options.out = out;
+    options.err = errfd;
+    options.dir = dir();
+    options.own_group = true;
+    pid_ = testsupport::spawn(argv, options);
     close(out);
     close(errfd);
+    ASSERT_GT(pid_, 0);
   }
 
   // Polls the file `name` until `done` holds for its content; returns the last content read.
   std::string wait_for(const std::string& name, const std::function<bool(const std::string&)>& done,
                        double patience = kPatience) {
-    double deadline = now() + patience;
+    double deadline = now_seconds() + patience;
     for (;;) {
       std::string content = read_file(path(name));
       if (done(content))
         return content;
-      if (now() > deadline) {
+      if (now_seconds() > deadline) {
         ADD_FAILURE() << "gave up waiting on " << name << ", which holds:\n" << content;
         return content;
       }
@@ -158,10 +121,10 @@ class Cyclerun : public ::testing::Test {
 
   // Writes a line to the pipe `name` once the command has opened it for reading.
   void release(const std::string& name) {
-    double deadline = now() + kPatience;
+    double deadline = now_seconds() + kPatience;
     int fd;
     while ((fd = open(path(name).c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC)) < 0) {
-      if (errno != ENXIO || now() > deadline) {
+      if (errno != ENXIO || now_seconds() > deadline) {
         ADD_FAILURE() << "no reader on " << name << ": " << strerror(errno);
         return;
       }
@@ -181,13 +144,11 @@ class Cyclerun : public ::testing::Test {
     return reap(kPatience) ? status_ : -1;
   }
 
-  std::string dir_;
-
  private:
   bool reap(double patience) {
     if (reaped_)
       return true;
-    double deadline = now() + patience;
+    double deadline = now_seconds() + patience;
     for (;;) {
       int wstatus;
       if (waitpid(pid_, &wstatus, WNOHANG) == pid_) {
@@ -195,7 +156,7 @@ class Cyclerun : public ::testing::Test {
         status_ = WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : WEXITSTATUS(wstatus);
         return true;
       }
-      if (now() >= deadline)
+      if (now_seconds() >= deadline)
         return false;
       usleep(10000);
     }
@@ -246,10 +207,10 @@ TEST_F(Cyclerun, LogHoldsEachCycleInOrder) {
 TEST_F(Cyclerun, NextRunStartsAPeriodAfterTheLastOneEnded) {
   start({"2", "echo >> runs; sleep 1"});
   std::vector<double> starts;
-  double deadline = now() + kPatience;
-  while (starts.size() < 2 && now() < deadline) {
+  double deadline = now_seconds() + kPatience;
+  while (starts.size() < 2 && now_seconds() < deadline) {
     size_t runs = count_lines(read_file(path("runs")));
-    while (starts.size() < runs) starts.push_back(now());
+    while (starts.size() < runs) starts.push_back(now_seconds());
     usleep(5000);
   }
   ASSERT_EQ(starts.size(), 2u);

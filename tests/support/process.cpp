@@ -5,7 +5,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,14 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include "clock.h"
+
 namespace testsupport {
 namespace {
-
-double now() {
-  timespec ts;
-  clock_gettime(CLOCK_MONOTONIC, &ts);
-  return ts.tv_sec + ts.tv_nsec / 1e9;
-}
 
 std::vector<std::string> split_words(const char* text) {
   std::vector<std::string> words;
@@ -50,24 +45,12 @@ Outcome run_child(const std::vector<std::string>& argv, const std::string& input
     ADD_FAILURE() << "pipe: " << strerror(errno);
     return result;
   }
-  double start = now();
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (input.empty()) {
-      int devnull = open("/dev/null", O_RDONLY);
-      dup2(devnull, 0);
-    } else {
-      dup2(in_pipe[0], 0);
-    }
-    dup2(out_pipe[1], 1);
-    dup2(err_pipe[1], 2);
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    execvp(args[0], args.data());
-    dprintf(2, "exec %s: %s\n", args[0], strerror(errno));
-    _exit(127);
-  }
+  double start = now_seconds();
+  SpawnOptions streams;
+  streams.in = input.empty() ? -1 : in_pipe[0];
+  streams.out = out_pipe[1];
+  streams.err = err_pipe[1];
+  pid_t pid = spawn(argv, streams);
   close(out_pipe[1]);
   close(err_pipe[1]);
   close(in_pipe[0]);
@@ -86,7 +69,7 @@ Outcome run_child(const std::vector<std::string>& argv, const std::string& input
     // While slow, standard output is looked at only when its next chunk is due.
     int timeout_ms = -1;
     size_t out_limit = 4096;
-    double at = now();
+    double at = now_seconds();
     if (pace != nullptr && at - start < pace->slow_for) {
       double wake = start + pace->slow_for;
       if (pace->chunk > 0 && next_slow_read < wake)
@@ -110,7 +93,7 @@ Outcome run_child(const std::vector<std::string>& argv, const std::string& input
       char buf[4096];
       ssize_t n = read(fds[i].fd, buf, i == 0 ? out_limit : sizeof buf);
       if (i == 0 && pace != nullptr)
-        next_slow_read = now() + pace->interval;
+        next_slow_read = now_seconds() + pace->interval;
       if (n > 0) {
         sinks[i]->append(buf, n);
       } else {
@@ -121,9 +104,9 @@ Outcome run_child(const std::vector<std::string>& argv, const std::string& input
     }
   }
   int wstatus = 0;
-  while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
+  while (pid > 0 && waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
-  result.seconds = now() - start;
+  result.seconds = now_seconds() - start;
   if (WIFSIGNALED(wstatus)) {
     result.signal = WTERMSIG(wstatus);
     result.status = 128 + result.signal;
@@ -134,6 +117,41 @@ Outcome run_child(const std::vector<std::string>& argv, const std::string& input
 }
 
 }  // namespace
+
+pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
+  // Everything the child needs is made before the fork: a test may run several at once.
+  std::vector<char*> args;
+  for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (options.own_group)
+      setpgid(0, 0);
+    if (!options.dir.empty() && chdir(options.dir.c_str()) != 0)
+      _exit(126);
+    dup2(options.in >= 0 ? options.in : open("/dev/null", O_RDONLY | O_CLOEXEC), 0);
+    if (options.out >= 0)
+      dup2(options.out, 1);
+    if (options.err >= 0)
+      dup2(options.err, 2);
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    execvp(args[0], args.data());
+    dprintf(2, "exec %s: %s\n", args[0], strerror(errno));
+    _exit(127);
+  }
+  if (pid < 0) {
+    ADD_FAILURE() << "fork: " << strerror(errno);
+    return -1;
+  }
+  // Also here, so that the group exists whichever of the two runs first.
+  if (options.own_group)
+    setpgid(pid, pid);
+  return pid;
+}
 
 Outcome run(const std::vector<std::string>& argv, const std::string& input) {
   return run_child(argv, input, nullptr);

@@ -1,6 +1,8 @@
 // Runs a program under test as a child process and captures what it prints.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <string>
 #include <vector>
@@ -15,6 +17,21 @@ struct Outcome {
   int signal = 0;        ///< the signal that ended it, 0 when it exited
   double seconds = 0.0;  ///< wall time from start to end
 };
+
+/// Where a spawned child's standard streams go, and where it starts.
+struct SpawnOptions {
+  int in = -1;             ///< standard input; -1: /dev/null
+  int out = -1;            ///< standard output; -1: this process's own
+  int err = -1;            ///< standard error; -1: this process's own
+  std::string dir;         ///< working directory; empty: this process's own
+  bool own_group = false;  ///< a process group of its own, led by the child
+};
+
+/// Starts argv (argv[0] looked up on PATH) as a child, with the default actions for SIGINT
+/// and SIGTERM and no signal blocked, whatever this process has. A child that cannot run the
+/// program says so on its standard error and exits with 127 (126 when it cannot enter `dir`).
+/// Returns the child's process id, or -1 when there is none (the current test fails).
+pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
 /// Runs argv (argv[0] looked up on PATH), standard input from /dev/null unless `input` is
 /// given, and waits for it to end.

@@ -1,7 +1,7 @@
 # Board fit tests of a cross build: each deliverable program needs nothing but the C library
 # at run time and, stripped and dynamically linked, stays within its size budget (bytes).
-# Included by the program settings; sensorpoll_program() adds one test per program, labelled
-# "board", so that `ctest -L board` prints the sizes of all of them.
+# board_fit_test() adds one test per program, labelled "board", so that `ctest -L board` prints
+# the sizes of all of them.
 set(BOARD_BUDGET_sensorpoll 8500)
 set(BOARD_BUDGET_sensorpoll-verbose 10000)
 set(BOARD_BUDGET_cyclerun 5000)

@@ -1,0 +1,47 @@
+// The serving loop: the controller's side of the line while the command runs. It answers each
+// request byte with a reply, paced by the player, and takes in everything written to the line.
+#pragma once
+
+#include <signal.h>
+#include <sys/types.h>
+
+#include <string>
+
+#include "line.h"
+#include "player.h"
+#include "report.h"
+
+namespace sensorsim {
+
+/// Blocks the signals that end the serving (SIGCHLD, SIGINT, SIGTERM, SIGHUP) and opens a
+/// descriptor that delivers them (`signals`); `saved` is the mask from before, for the command.
+bool watch_signals(int& signals, sigset_t& saved, std::string& error);
+
+class Server {
+ public:
+  /// Serves `line` with the replies of `player`; requests and their settings go to `report`.
+  Server(const Player& player, const Line& line, Report& report)
+      : line_(line), report_(report), player_(player) {}
+
+  /// Serves until the child ends (or, with no child, until a stop signal on `signals`); stop
+  /// signals are passed on to the child. Then takes in what the child wrote last. `status` is
+  /// the child's (128+N for signal N; 0 without a child). False, with `error`, when the line
+  /// cannot be watched.
+  bool serve(int signals, pid_t child, int& status, std::string& error);
+
+  /// Every byte written to the line.
+  const std::string& received() const { return received_; }
+
+ private:
+  void receive(bool serving = true);
+  void request(bool serving);
+  void drain();
+
+  const Line& line_;
+  Report& report_;
+  Player player_;
+  std::string received_;
+  int requests_ = 0;
+};
+
+}  // namespace sensorsim

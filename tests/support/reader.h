@@ -1,0 +1,49 @@
+// The reader under test: its two report builds, the fixed lines of its report, and its
+// command line against the simulated controller.
+#pragma once
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "process.h"
+
+namespace testsupport {
+
+/// One of the two report builds of the reader.
+struct Build {
+  const char* name;      ///< "plain" or "verbose", for test names
+  const char* variable;  ///< the environment variable that holds its path
+  bool verbose;
+};
+
+inline const Build kPlain{"plain", "SENSORPOLL", false};
+inline const Build kVerbose{"verbose", "SENSORPOLL_VERBOSE", true};
+inline const Build kBuilds[] = {kPlain, kVerbose};
+
+/// Shows a build by its name in test names and messages.
+void PrintTo(const Build& build, std::ostream* os);
+
+/// The watchdog: its period and its line.
+inline constexpr double kWatchdogSeconds = 25.0;
+inline constexpr double kInterByteSeconds = 1.0;
+inline const std::string kWatchdogLine = "ERROR: Cannot connect to sensors\n";
+
+/// What the verbose build prints before the first port record on a line that was set up.
+inline const std::string kVerboseStart = "Opening Serial port at 115200 Baud\nWritten R[82]\n\n";
+
+/// The line settings that the reader applies, as the controller's log names them (one line).
+inline const std::string kReaderSettings =
+    "settings ispeed 115200 ospeed 115200 iflag IGNPAR oflag OPOST|OCRNL|OFILL "
+    "cflag CS8|CREAD|HUPCL|CLOCAL lflag 0 vmin 9 vtime 10\n";
+
+/// The command that runs `build` against the simulated controller: sensorsim with `sim_args`
+/// (its options and a script path, or --garbage), then the reader with `reader_args`.
+std::vector<std::string> reader_command(const Build& build,
+                                        const std::vector<std::string>& sim_args,
+                                        const std::vector<std::string>& reader_args = {});
+
+/// Runs `build` against the simulated controller with `sim_args`.
+Outcome run_reader(const Build& build, const std::vector<std::string>& sim_args);
+
+}  // namespace testsupport
