@@ -6,6 +6,7 @@
 // readers' missing and serial-error outcomes are covered over pipes by their unit tests
 // (sensor/device_test.cpp). Here a device read is complete or cut short by the inter-byte
 // timer; path_is_not_a_terminal shows framing reads that meet end of file.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <ostream>
@@ -615,38 +616,31 @@ struct LostReport {
   const char* error;
 };
 
-class ReportNotWritten : public Reader {};
+class ReportNotWritten : public testsupport::ScratchTest {};
 
 TEST_F(ReportNotWritten, SaysSoAndEndsWith255) {
   const LostReport kLost[] = {
       {"full device", ">/dev/full", "No space left on device"},
       {"closed", ">&-", "Bad file descriptor"},
   };
-  for (Build build : {Build::kPlain, Build::kVerbose}) {
+  for (const Build& build : testsupport::kBuilds) {
     for (const LostReport& lost : kLost) {
-      SCOPED_TRACE(testing::Message() << testing::PrintToString(build) << ", " << lost.name);
-      const std::string log = dir_ + "/log";
-      std::vector<std::string> argv = {
-          testsupport::tool_path("SENSORSIM"),
-          "--log",
-          log,
-          testsupport::tool_path("SENSORSIM_EXAMPLES") + "/example.reply",
-          "--",
-          "sh",
-          "-c",
-          std::string("exec \"$@\" ") + lost.redirect,
-          "sh"};
-      const char* program = build == Build::kPlain ? "SENSORPOLL" : "SENSORPOLL_VERBOSE";
-      for (const std::string& word : testsupport::program_under_test(program)) argv.push_back(word);
+      SCOPED_TRACE(testing::Message() << build.name << ", " << lost.name);
+      const std::string log = path("log");
+      std::vector<std::string> argv = testsupport::reader_command(
+          build, {"--log", log, testsupport::tool_path("SENSORSIM_EXAMPLES") + "/example.reply"});
+      // The shell that sensorsim runs redirects the reader's standard output, then becomes it.
+      auto command = std::find(argv.begin(), argv.end(), "--") + 1;
+      argv.insert(command, {"sh", "-c", std::string("exec \"$@\" ") + lost.redirect, "sh"});
 
       testsupport::Outcome outcome = testsupport::run(argv);
 
       EXPECT_EQ(outcome.out, "");
-      EXPECT_EQ(outcome.err,
-                std::string(build == Build::kPlain ? "sensorpoll" : "sensorpoll-verbose") +
-                    ": cannot write the report: " + lost.error + "\n");
+      EXPECT_EQ(outcome.err, std::string(build.verbose ? "sensorpoll-verbose" : "sensorpoll") +
+                                 ": cannot write the report: " + lost.error + "\n");
       EXPECT_EQ(outcome.status, 255);
-      EXPECT_EQ(read_file(log), "request 1\n" + kReaderSettings + "received 52\nexit 255\n");
+      EXPECT_EQ(testsupport::read_file(log),
+                "request 1\n" + kReaderSettings + "received 52\nexit 255\n");
     }
   }
 }
