@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "c_library.h"
 #include "hostile.h"
 
 namespace hostile {
@@ -20,10 +21,10 @@ std::string flood_plain(int count) {
   return std::to_string(count) + "\n";
 }
 std::string flood_verbose(int count) {
-  char text[96];
-  std::snprintf(text, sizeof text, "2 bytes read:'%02x %02x'\n%d\n%f of 3.3v\n", count >> 8,
-                count & 0xff, count, count * 3.3 / 1024.0);
-  return text;
+  char text[64];
+  std::snprintf(text, sizeof text, "2 bytes read:'%02x %02x'\n%d\n", count >> 8, count & 0xff,
+                count);
+  return text + testsupport::flood_volts(count) + " of 3.3v\n";
 }
 
 // A record of port `port` with one flood device reading `count`, and its report lines.
