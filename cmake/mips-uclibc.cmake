@@ -8,10 +8,9 @@
 #   cmake --preset mips-uclibc      (or mips-uclibc-static)
 #
 # Without MIPS_SYSROOT, scripts/uclibc-sysroot builds the sysroot from Debian's
-# uclibc-source (once; it is cached) and this file uses it. For a board SDK, copy this file
-# and set the three settings below to the SDK's compiler prefix and sysroot; an SDK's own
-# uClibc compiler needs none of the rest (it knows its sysroot, headers and loader), so the
-# copy can end after the emulator line.
+# uclibc-source (once; it is cached) and this file uses it. For a board SDK, copy this file,
+# set the three settings below to the SDK's compiler prefix and sysroot, and drop the last
+# part (marked): an SDK's own uClibc compiler knows its headers, libraries and loader.
 
 # 1. Compiler prefix: the tools are ${MIPS_TOOLCHAIN_PREFIX}gcc, g++, strip, readelf, ...
 set(MIPS_TOOLCHAIN_PREFIX "mips-linux-gnu-" CACHE STRING "Prefix of the cross tools")
@@ -50,10 +49,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 # -L tells the emulator where the target's dynamic loader and shared libraries are.
 set(CMAKE_CROSSCOMPILING_EMULATOR "${MIPS_EMULATOR};-L;${MIPS_SYSROOT}")
 
-# Debian's compiler is built for glibc and searches glibc's headers and libraries on its own.
-# The header search starts empty (-nostdinc) and gets, in the compiler's own order, the C++
-# headers, the compiler's headers and uClibc's. The C++ headers serve <cstdio> and the like;
-# nothing of the C++ library is linked (the sysroot's libstdc++.a is empty).
+# Position-dependent executables, as in the glibc build: position-independent MIPS code
+# reaches every function and global through the GOT, which costs size and speed.
+set(CMAKE_C_FLAGS_INIT "-fno-pie")
+set(CMAKE_CXX_FLAGS_INIT "-fno-pie")
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-no-pie")
+
+# ---- Only for a compiler built for glibc, such as Debian's (a copy for an SDK ends above).
+# Such a compiler searches glibc's headers and libraries on its own. The header search starts
+# empty (-nostdinc) and gets, in the compiler's own order, the C++ headers, the compiler's
+# headers and uClibc's. The C++ headers serve <cstdio> and the like; nothing of the C++
+# library is linked (the sysroot's libstdc++.a is empty).
 execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -xc++ -E -v -
                 INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE search RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
@@ -66,24 +72,22 @@ set(cxx_includes "")
 foreach(dir IN LISTS search)
   string(STRIP "${dir}" dir)
   if(dir MATCHES "/c\\+\\+/")
-    string(APPEND cxx_includes " -isystem ${dir}")
+    string(APPEND cxx_includes "-isystem ${dir} ")
   endif()
 endforeach()
 execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=include
                 OUTPUT_VARIABLE gcc_include OUTPUT_STRIP_TRAILING_WHITESPACE)
+# "=" stands for the sysroot, so the flags hold no path of it.
+set(c_includes "-isystem ${gcc_include} -isystem =/usr/include")
 
 set(toolchain_dir "${CMAKE_CURRENT_LIST_DIR}/../toolchain")
 cmake_path(NORMAL_PATH toolchain_dir)
-# -muclibc: the loader and the library functions the compiler may call are uClibc's.
-# The specs file takes start files and libraries from the sysroot, not from glibc.
+# -muclibc: the loader (/lib/ld-uClibc.so.0) and the library functions the compiler may call
+# are uClibc's. The specs file takes start files and libraries from the sysroot.
 set(uclibc_flags "-muclibc -specs=${toolchain_dir}/mips-uclibc.specs")
-# "=" stands for the sysroot, so the flags hold no path of it.
-set(c_includes "-isystem ${gcc_include} -isystem =/usr/include")
 # libstdc++'s configuration promises two functions uClibc lacks: a header declares them.
-set(cxx_extra "-include ${toolchain_dir}/uclibc-quick-exit.h")
+set(quick_exit "-include ${toolchain_dir}/uclibc-quick-exit.h")
 
-# Position-dependent executables, as in the glibc build: position-independent MIPS code
-# reaches every function and global through the GOT, which costs size and speed.
-set(CMAKE_C_FLAGS_INIT "${uclibc_flags} -nostdinc ${c_includes} -fno-pie")
-set(CMAKE_CXX_FLAGS_INIT "${uclibc_flags} -nostdinc${cxx_includes} ${c_includes} ${cxx_extra} -fno-pie")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-no-pie")
+string(PREPEND CMAKE_C_FLAGS_INIT "${uclibc_flags} -nostdinc ${c_includes} ")
+string(PREPEND CMAKE_CXX_FLAGS_INIT
+       "${uclibc_flags} -nostdinc ${cxx_includes}${c_includes} ${quick_exit} ")
