@@ -10,9 +10,14 @@
 // outcome: every reply is too slow to be read in 25 s by construction (paced, or with a pause
 // longer than the watchdog period), so the alarm always comes before the pass can end; load
 // only moves the point where it lands.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -142,29 +147,48 @@ INSTANTIATE_TEST_SUITE_P(
         Load{"pipe_unread_pause_before_the_last_record", 0, kRecords - 1, slowly(0, 0)}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// A report a little longer than the pipe holds, with a reply that is all read at once: the
-// pass has read both records long before 25 s, but the end of its report, still in the output
-// buffer, waits at the exit for a test that reads nothing until after the alarm. The alarm that
-// comes then must still end the pass with the watchdog line after the whole report.
+// The capacity of a new pipe, such as the one the test reads a report from.
+size_t pipe_capacity() {
+  int fds[2];
+  if (pipe(fds) != 0)
+    return 0;
+  const int size = fcntl(fds[0], F_GETPIPE_SZ);
+  close(fds[0]);
+  close(fds[1]);
+  return size > 0 ? static_cast<size_t>(size) : 0;
+}
+
+// The last moment of a pass: the reply is all read long before 25 s, and the whole report,
+// still in the output buffer, waits at the exit on a pipe that is full already (filled to its
+// capacity before the reader starts) while the test reads nothing until after the alarm. The
+// alarm that comes then must still end the pass with the watchdog line after the whole report.
+// A full pipe from the start, rather than a report sized to overflow it, keeps the case apart
+// from how the C library's stdio splits a long report into writes, which decides how much of
+// it a pipe takes.
 using WatchdogAtTheExit = ScratchTest;
 
 TEST_F(WatchdogAtTheExit, AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine) {
-  constexpr int kFloodRecords = 12;
-  std::string reply{1, 1, 'S', kFloodRecords};
-  for (int r = 0; r < kFloodRecords; ++r) {
-    reply += {2, 126};
-    reply += std::string(126, 'F') + '\0';
-    for (int i = 0; i < 126; ++i) reply += {static_cast<char>(i), static_cast<char>(r)};
-  }
+  constexpr int kFloods = 40;
+  std::string reply{1, kFloods};
+  reply += std::string(kFloods, 'F') + '\0';
+  for (int i = 0; i < kFloods; ++i) reply += {static_cast<char>(i * 37), static_cast<char>(i)};
   reply += {2, 0};
   const std::string script = file("reply", script_of(reply));
   testsupport::Outcome full = run_reader(kVerbose, {"--rate", "0", script});
   ASSERT_EQ(full.status, 0);
-  // Longer than the pipe, by less than one output buffer.
-  ASSERT_GT(full.out.size(), 65536u);
-  ASSERT_LE(full.out.size(), 65536u + 4096u);
-  testsupport::Outcome r = testsupport::run_reading_slowly(
-      reader_command(kVerbose, {"--rate", "0", script}), slowly(0, 0));
+  // Smaller than a page, the least that either C library buffers for a pipe: nothing of the
+  // report is written before the exit.
+  ASSERT_LT(full.out.size(), 4096u);
+
+  const size_t capacity = pipe_capacity();
+  ASSERT_GT(capacity, 0u);
+  const std::string filler(capacity, '.');
+  std::vector<std::string> command{"sh", "-c", "cat \"$0\" && exec \"$@\"", file("filler", filler)};
+  for (const std::string& word : reader_command(kVerbose, {"--rate", "0", script}))
+    command.push_back(word);
+  testsupport::Outcome r = testsupport::run_reading_slowly(command, slowly(0, 0));
+  ASSERT_TRUE(r.out.starts_with(filler)) << "the pipe was not filled first";
+  r.out.erase(0, filler.size());
   EXPECT_TRUE(same_text(r.out, full.out + kWatchdogLine));
   EXPECT_EQ(r.status, 255);
   expect_clean_end(r, kVerbose);

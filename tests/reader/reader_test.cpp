@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "c_library.h"
 #include "files.h"
 #include "process.h"
 #include "reader.h"
@@ -102,7 +103,8 @@ Case many_floods(const char* name, int count) {
   for (int n = 1; n <= count; ++n) {
     c.script += format_text("%02x 00\n", n);
     c.plain += format_text("%d\n", n);
-    c.verbose += format_text("2 bytes read:'00 %02x'\n%d\n%f of 3.3v\n", n, n, n * 3.3 / 1024.0);
+    c.verbose += format_text("2 bytes read:'00 %02x'\n%d\n", n, n) + testsupport::flood_volts(n) +
+                 " of 3.3v\n";
   }
   c.script += "02 00\n";
   c.plain += "\n";

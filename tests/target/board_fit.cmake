@@ -5,6 +5,12 @@
 set(BOARD_BUDGET_sensorpoll 8500)
 set(BOARD_BUDGET_sensorpoll-verbose 10000)
 set(BOARD_BUDGET_cyclerun 5000)
+# A C library small enough to link in whole gives each static program a budget too, and a
+# board's C library names its own loader.
+set(BOARD_STATIC_BUDGET "" CACHE STRING
+  "Stripped size limit of each fully static program in bytes (empty: none)")
+set(BOARD_INTERPRETER "" CACHE STRING
+  "Program interpreter that dynamically linked programs must name (empty: any)")
 
 function(board_fit_test target)
   if(NOT DEFINED BOARD_BUDGET_${target})
@@ -17,6 +23,8 @@ function(board_fit_test target)
              -DSTRIP=${CMAKE_STRIP}
              -DBUDGET=${BOARD_BUDGET_${target}}
              -DSTATIC=${SENSORPOLL_STATIC}
+             -DSTATIC_BUDGET=${BOARD_STATIC_BUDGET}
+             "-DINTERPRETER=${BOARD_INTERPRETER}"
              -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}
              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_board_fit.cmake)
   set_tests_properties(board_fit.${target} PROPERTIES LABELS board)

@@ -2,11 +2,13 @@
 # library, and the stripped program stays within its size budget. Run as a script:
 #
 #   cmake -DPROGRAM=<file> -DREADELF=<readelf> -DSTRIP=<strip> -DBUDGET=<bytes>
-#         [-DSTATIC=ON] [-DWORK_DIR=<dir>] -P check_board_fit.cmake
+#         [-DSTATIC=ON] [-DSTATIC_BUDGET=<bytes>] [-DINTERPRETER=<path>] [-DWORK_DIR=<dir>]
+#         -P check_board_fit.cmake
 #
-# A dynamically linked program must list exactly libc.so.* as NEEDED and be at most BUDGET
-# bytes once stripped. A fully static program (STATIC=ON) must have no program interpreter
-# and no NEEDED entry; the budget is for dynamic builds and is not applied to it.
+# A dynamically linked program must list exactly libc.so.* as NEEDED, name INTERPRETER as its
+# program interpreter when that is given, and be at most BUDGET bytes once stripped. A fully
+# static program (STATIC=ON) must have no program interpreter and no NEEDED entry; BUDGET is
+# for dynamic builds and is not applied to it, STATIC_BUDGET (when given) is.
 # Prints one line with the sizes; fails with the reason otherwise.
 cmake_minimum_required(VERSION 3.25)
 
@@ -54,18 +56,31 @@ if(STATIC)
   if(needed)
     list(APPEND problems "needs shared libraries: ${needed_text}")
   endif()
-  message("${name}: ${size} bytes stripped (${unstripped_size} unstripped), static build")
+  if(STATIC_BUDGET AND size GREATER STATIC_BUDGET)
+    math(EXPR over "${size} - ${STATIC_BUDGET}")
+    list(APPEND problems "is ${over} bytes over its static budget")
+  endif()
+  if(STATIC_BUDGET)
+    set(budget_text "budget ${STATIC_BUDGET}, ")
+  endif()
+  message("${name}: ${size} bytes stripped (${budget_text}${unstripped_size} unstripped),"
+          " static build")
 else()
   list(LENGTH needed count)
   if(NOT count EQUAL 1 OR NOT needed MATCHES "^libc\\.so\\.[0-9]+$")
     list(APPEND problems "needs [${needed_text}] where only the C library (libc.so.*) may be")
+  endif()
+  string(REGEX MATCH "Requesting program interpreter: ([^]\n]*)\]" request "${headers}")
+  set(interpreter "${CMAKE_MATCH_1}")
+  if(INTERPRETER AND NOT interpreter STREQUAL INTERPRETER)
+    list(APPEND problems "names the loader '${interpreter}' where ${INTERPRETER} must be")
   endif()
   if(size GREATER BUDGET)
     math(EXPR over "${size} - ${BUDGET}")
     list(APPEND problems "is ${over} bytes over its budget")
   endif()
   message("${name}: ${size} bytes stripped (budget ${BUDGET}, ${unstripped_size} unstripped),"
-          " needs ${needed_text}")
+          " needs ${needed_text}, loader ${interpreter}")
 endif()
 file(REMOVE "${stripped}")
 
