@@ -23,6 +23,8 @@ function(sensorpoll_program target)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE program_settings)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The packaging checks compare the board SDKs' packages with this list.
+  set_property(GLOBAL APPEND PROPERTY SENSORPOLL_PROGRAMS ${target})
   if(COMMAND board_fit_test)
     board_fit_test(${target})
   endif()
