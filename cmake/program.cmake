@@ -19,5 +19,6 @@ function(sensorpoll_program target)
   add_executable(${target} ${ARGN})
   target_link_libraries(${target} PRIVATE program_settings)
   install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # The board fit tests (tests/target) and the packaging checks take the programs from this list.
   set_property(GLOBAL APPEND PROPERTY SENSORPOLL_PROGRAMS ${target})
 endfunction()
