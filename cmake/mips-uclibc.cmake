@@ -19,9 +19,6 @@ set(MIPS_SYSROOT "" CACHE PATH "uClibc sysroot (empty: built by scripts/uclibc-s
 # 3. Emulator that runs target programs on the build machine (tests, test discovery).
 set(MIPS_EMULATOR "qemu-mips-static" CACHE STRING "User-mode emulator for target programs")
 
-# CMake reads this file again for its compiler checks; they get the same settings.
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES MIPS_TOOLCHAIN_PREFIX MIPS_SYSROOT MIPS_EMULATOR)
-
 # Each configure run asks the script again (a cached sysroot costs nothing), so a changed
 # configuration of the C library reaches an existing build directory too.
 if(NOT MIPS_SYSROOT)
@@ -34,26 +31,8 @@ if(NOT MIPS_SYSROOT)
   string(STRIP "${sysroot}" MIPS_SYSROOT)
 endif()
 
-set(CMAKE_SYSTEM_NAME Linux)
-set(CMAKE_SYSTEM_PROCESSOR mips)
-
-set(CMAKE_C_COMPILER "${MIPS_TOOLCHAIN_PREFIX}gcc")
-set(CMAKE_CXX_COMPILER "${MIPS_TOOLCHAIN_PREFIX}g++")
 set(CMAKE_SYSROOT "${MIPS_SYSROOT}")
-set(CMAKE_FIND_ROOT_PATH "${MIPS_SYSROOT}")
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-
-# -L tells the emulator where the target's dynamic loader and shared libraries are.
-set(CMAKE_CROSSCOMPILING_EMULATOR "${MIPS_EMULATOR};-L;${MIPS_SYSROOT}")
-
-# Position-dependent executables, as in the glibc build: position-independent MIPS code
-# reaches every function and global through the GOT, which costs size and speed.
-set(CMAKE_C_FLAGS_INIT "-fno-pie")
-set(CMAKE_CXX_FLAGS_INIT "-fno-pie")
-set(CMAKE_EXE_LINKER_FLAGS_INIT "-no-pie")
+include(${CMAKE_CURRENT_LIST_DIR}/mips-target.cmake)
 
 # ---- Only for a compiler built for glibc, such as Debian's (a copy for an SDK ends above).
 # Such a compiler searches glibc's headers and libraries on its own. The header search starts
