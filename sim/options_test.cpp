@@ -15,11 +15,11 @@ namespace sensorsim {
 void PrintTo(const Options& o, std::ostream* os) {
   *os << "{help " << o.help << ", script '" << o.script_path << "' " << o.script_given
       << ", device '" << o.device << "' " << o.device_given << ", log '" << o.log_path
-      << "', link '" << o.link_path << "', pending " << o.pending_given << " '" << o.pending
-      << "', wrong " << o.wrong_settings << ", rate " << o.rate << ", line "
-      << static_cast<int>(o.line_kind) << ", cut " << o.cut_given << " " << o.cut << ", garbage "
-      << o.garbage_given << " " << o.garbage << ", seed " << o.seed_given << " " << o.seed
-      << ", print " << o.print_reply << ", command " << o.command_given << ":";
+      << "', link '" << o.link_path << "', attach '" << o.attach_path << "', pending "
+      << o.pending_given << " '" << o.pending << "', wrong " << o.wrong_settings << ", rate "
+      << o.rate << ", line " << static_cast<int>(o.line_kind) << ", cut " << o.cut_given << " "
+      << o.cut << ", garbage " << o.garbage_given << " " << o.garbage << ", seed " << o.seed_given
+      << " " << o.seed << ", print " << o.print_reply << ", command " << o.command_given << ":";
   for (const std::string& word : o.command) *os << " '" << word << "'";
   *os << "}";
 }
@@ -146,6 +146,28 @@ INSTANTIATE_TEST_SUITE_P(
                            o.link_path = "p";
                            o.script_path = "s";
                            o.script_given = true;
+                         }},
+                    // Attach mode: the faults, the log and the pacing as in the other modes.
+                    Case{"AttachWithFaultsAndLog",
+                         {"--attach", "/dev/ttyUSB0", "--log", "l", "--rate", "9600", "--cut", "3",
+                          "s"},
+                         [](Options& o) {
+                           o.attach_path = "/dev/ttyUSB0";
+                           o.log_path = "l";
+                           o.rate = 9600;
+                           o.cut_given = true;
+                           o.cut = 3;
+                           o.script_path = "s";
+                           o.script_given = true;
+                         }},
+                    Case{"AttachWithGarbage",
+                         {"--garbage=5", "--attach=tty", "--seed", "2"},
+                         [](Options& o) {
+                           o.attach_path = "tty";
+                           o.garbage_given = true;
+                           o.garbage = 5;
+                           o.seed_given = true;
+                           o.seed = 2;
                          }},
                     Case{"PrintReply",
                          {"--print-reply", "--garbage", "10"},
@@ -275,7 +297,46 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LinkWithLine",
              {"--link", "p", "--line", "file", "s"},
              none,
-             "--device and --line cannot be used with --link"}),
+             "--device and --line cannot be used with --link"},
+        Case{"EmptyAttach", {"--attach=", "s"}, none, "--attach needs a device"},
+        Case{"AttachWithACommand",
+             {"--attach", "/dev/ttyUSB0", "s", "--", "c"},
+             none,
+             "--attach runs no command: it serves DEVICE until it is stopped"},
+        // Options of a pty's reader end or of a command's view of it: on an attached device
+        // the reader's end is on the far side of the wire. The first one given is named.
+        Case{"AttachWithLink",
+             {"--attach", "/dev/ttyUSB0", "--link", "p", "s"},
+             none,
+             "--link cannot be used with --attach"},
+        Case{"AttachWithDevice",
+             {"--device", "/dev/x", "--attach", "/dev/ttyUSB0", "s", "--", "c"},
+             none,
+             "--device cannot be used with --attach"},
+        Case{"AttachWithLine",
+             {"--attach", "/dev/ttyUSB0", "--line", "absent", "s"},
+             none,
+             "--line cannot be used with --attach"},
+        Case{"AttachWithPending",
+             {"--attach", "/dev/ttyUSB0", "--pending", "01", "--wrong-settings", "s"},
+             none,
+             "--pending cannot be used with --attach"},
+        Case{"AttachWithWrongSettings",
+             {"--attach", "/dev/ttyUSB0", "--wrong-settings", "s"},
+             none,
+             "--wrong-settings cannot be used with --attach"},
+        Case{"AttachWithPrintReply",
+             {"--print-reply", "--attach", "/dev/ttyUSB0", "s"},
+             none,
+             "--print-reply cannot be used with --attach"},
+        Case{"AttachWithoutScript",
+             {"--attach", "/dev/ttyUSB0"},
+             none,
+             "no script given (see sensorsim --help)"},
+        Case{"AbbreviatedAttach",
+             {"--att", "/dev/ttyUSB0", "s"},
+             none,
+             "unknown option '--att' (see sensorsim --help)"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
 
 }  // namespace
