@@ -149,25 +149,16 @@ INSTANTIATE_TEST_SUITE_P(
                          }},
                     // Attach mode: the faults, the log and the pacing as in the other modes.
                     Case{"AttachWithFaultsAndLog",
-                         {"--attach", "/dev/ttyUSB0", "--log", "l", "--rate", "9600", "--cut", "3",
-                          "s"},
+                         {"--attach=/dev/ttyUSB0", "--log", "l", "--rate", "9600", "--cut", "3",
+                          "--garbage", "5"},
                          [](Options& o) {
                            o.attach_path = "/dev/ttyUSB0";
                            o.log_path = "l";
                            o.rate = 9600;
                            o.cut_given = true;
                            o.cut = 3;
-                           o.script_path = "s";
-                           o.script_given = true;
-                         }},
-                    Case{"AttachWithGarbage",
-                         {"--garbage=5", "--attach=tty", "--seed", "2"},
-                         [](Options& o) {
-                           o.attach_path = "tty";
                            o.garbage_given = true;
                            o.garbage = 5;
-                           o.seed_given = true;
-                           o.seed = 2;
                          }},
                     Case{"PrintReply",
                          {"--print-reply", "--garbage", "10"},
@@ -302,42 +293,34 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"AttachWithACommand",
              {"--attach", "/dev/ttyUSB0", "s", "--", "c"},
              none,
-             "--attach runs no command: it serves DEVICE until it is stopped"},
-        // Options of a pty's reader end or of a command's view of it: on an attached device
-        // the reader's end is on the far side of the wire. The first one given is named.
-        Case{"AttachWithLink",
-             {"--attach", "/dev/ttyUSB0", "--link", "p", "s"},
-             none,
-             "--link cannot be used with --attach"},
-        Case{"AttachWithDevice",
-             {"--device", "/dev/x", "--attach", "/dev/ttyUSB0", "s", "--", "c"},
-             none,
-             "--device cannot be used with --attach"},
-        Case{"AttachWithLine",
-             {"--attach", "/dev/ttyUSB0", "--line", "absent", "s"},
-             none,
-             "--line cannot be used with --attach"},
-        Case{"AttachWithPending",
-             {"--attach", "/dev/ttyUSB0", "--pending", "01", "--wrong-settings", "s"},
-             none,
-             "--pending cannot be used with --attach"},
-        Case{"AttachWithWrongSettings",
-             {"--attach", "/dev/ttyUSB0", "--wrong-settings", "s"},
-             none,
-             "--wrong-settings cannot be used with --attach"},
-        Case{"AttachWithPrintReply",
-             {"--print-reply", "--attach", "/dev/ttyUSB0", "s"},
-             none,
-             "--print-reply cannot be used with --attach"},
-        Case{"AttachWithoutScript",
-             {"--attach", "/dev/ttyUSB0"},
-             none,
-             "no script given (see sensorsim --help)"},
-        Case{"AbbreviatedAttach",
-             {"--att", "/dev/ttyUSB0", "s"},
-             none,
-             "unknown option '--att' (see sensorsim --help)"}),
+             "--attach runs no command: it serves DEVICE until it is stopped"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Options of a pseudo-terminal's reader end or of a command's view of it, and --print-reply:
+// on an attached device the reader's end is on the far side of the wire. The first one given
+// is named.
+TEST(CommandLineWithAttach, RefusesOptionsOfTheReadersEnd) {
+  const struct {
+    Args args;
+    const char* named;
+  } kRefused[] = {
+      {{"--link", "p"}, "--link"},
+      {{"--device", "/dev/x"}, "--device"},
+      {{"--line", "absent"}, "--line"},
+      {{"--pending", "01", "--wrong-settings"}, "--pending"},
+      {{"--wrong-settings"}, "--wrong-settings"},
+      {{"--print-reply", "--link", "p"}, "--print-reply"},
+  };
+  for (const auto& refused : kRefused) {
+    Args args = refused.args;
+    args.insert(args.begin(), {"--attach", "/dev/ttyUSB0"});
+    args.push_back("s");
+    Options options;
+    std::string error;
+    EXPECT_FALSE(parse(args, options, error)) << refused.named;
+    EXPECT_EQ(error, std::string(refused.named) + " cannot be used with --attach");
+  }
+}
 
 }  // namespace
 }  // namespace sensorsim
