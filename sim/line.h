@@ -8,12 +8,17 @@
 namespace sensorsim {
 
 /// The two ends of the line. On a pseudo-terminal the controller's end is the master and the
-/// reader's end the slave; a line on which both are one descriptor would do as well.
+/// reader's end the slave. On an attached device (attach.h) both are its one descriptor: the
+/// reader's end is at the far end of the wire, out of reach, and nothing but replies may be
+/// written to the device.
 struct Line {
   int controller = -1;  ///< what the simulated controller reads and writes
   int reader = -1;      ///< the end whose settings the reader sets, held open for the whole run
                         ///< (so that the command's close never hangs up the controller's end)
-  std::string path;     ///< where the command opens the reader's end
+  std::string path;     ///< where the command opens the reader's end, or the attached device
+
+  /// Whether this is an attached device, whose reader's end is out of reach.
+  bool attached() const { return reader >= 0 && reader == controller; }
 };
 
 /// Opens a fresh pseudo-terminal as the line. False, with `error`, when it cannot be had.

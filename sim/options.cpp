@@ -14,6 +14,7 @@ namespace sensorsim {
 const char kUsage[] =
     "usage: sensorsim [options] SCRIPT -- COMMAND [ARG...]\n"
     "       sensorsim [options] --link PATH SCRIPT [-- COMMAND [ARG...]]\n"
+    "       sensorsim [options] --attach DEVICE SCRIPT\n"
     "       sensorsim [options] --print-reply SCRIPT\n"
     "\n"
     "Simulates the sensor controller on a pseudo-terminal: every request byte 'R' written to\n"
@@ -22,9 +23,13 @@ const char kUsage[] =
     "The first form runs COMMAND in a private mount namespace in which the line is at DEVICE,\n"
     "and exits with COMMAND's exit status. The second form makes PATH a symbolic link to the\n"
     "line instead, and serves until COMMAND ends, or without COMMAND until SIGINT or SIGTERM.\n"
+    "The third form serves the terminal given to --attach (a serial port wired to a board)\n"
+    "instead of a pseudo-terminal, at 115200 8N1 raw, until SIGINT or SIGTERM, and restores\n"
+    "its settings on the way out.\n"
     "\n"
     "options:\n"
     "  --device PATH     where COMMAND sees the line (default /dev/ttyS0)\n"
+    "  --attach DEVICE   serve the terminal DEVICE instead of a pseudo-terminal\n"
     "  --log FILE        report each request with the line settings, and every byte received\n"
     "  --pending BYTES   bytes waiting unread in the line's input before COMMAND starts\n"
     "  --wrong-settings  start the line in canonical mode with echo, software flow control,\n"
@@ -41,7 +46,7 @@ const char kUsage[] =
     "  -h, --help        show this help\n"
     "\n"
     "Exit status: COMMAND's (128+N when signal N ended it); 2 for bad usage or a bad script;\n"
-    "1 when the line or the namespace cannot be set up.\n";
+    "1 when the line, the device or the namespace cannot be set up.\n";
 
 namespace {
 
@@ -53,6 +58,7 @@ enum Code {
   kDevice = 256,
   kLog,
   kLink,
+  kAttach,
   kPending,
   kWrongSettings,
   kRate,
@@ -67,6 +73,7 @@ const option kOptions[] = {
     {"device", required_argument, nullptr, kDevice},
     {"log", required_argument, nullptr, kLog},
     {"link", required_argument, nullptr, kLink},
+    {"attach", required_argument, nullptr, kAttach},
     {"pending", required_argument, nullptr, kPending},
     {"wrong-settings", no_argument, nullptr, kWrongSettings},
     {"rate", required_argument, nullptr, kRate},
@@ -141,6 +148,13 @@ bool take(int code, const char* value, Options& options, std::string& error) {
         return false;
       }
       return true;
+    case kAttach:
+      options.attach_path = value;
+      if (options.attach_path.empty()) {
+        error = "--attach needs a device";
+        return false;
+      }
+      return true;
     case kPending:
       options.pending_given = true;
       if (!parse_bytes(value, options.pending, error)) {
@@ -183,6 +197,25 @@ bool take(int code, const char* value, Options& options, std::string& error) {
       return true;
   }
   return false;
+}
+
+// The first option given that means nothing on an attached device: a link or a private
+// device path for a command, or settings and input of the reader's end, which is on the far
+// side of the wire.
+const char* option_not_for_attach(const Options& options) {
+  if (options.print_reply)
+    return "--print-reply";
+  if (!options.link_path.empty())
+    return "--link";
+  if (options.device_given)
+    return "--device";
+  if (options.line_kind != LineKind::kPty)
+    return "--line";
+  if (options.pending_given)
+    return "--pending";
+  if (options.wrong_settings)
+    return "--wrong-settings";
+  return nullptr;
 }
 
 }  // namespace
@@ -235,6 +268,12 @@ bool check_options(const Options& options, std::string& error) {
     error = "--seed needs --garbage";
   } else if (!options.script_given && !options.garbage_given) {
     error = "no script given (see sensorsim --help)";
+  } else if (!options.attach_path.empty()) {
+    if (const char* other = option_not_for_attach(options)) {
+      error = std::string(other) + " cannot be used with --attach";
+    } else if (options.command_given) {
+      error = "--attach runs no command: it serves DEVICE until it is stopped";
+    }
   } else if (options.print_reply) {
     if (options.command_given || !options.link_path.empty())
       error = "--print-reply runs no command and makes no link";

@@ -17,6 +17,7 @@ struct Options {
   bool device_given = false;
   std::string log_path;
   std::string link_path;
+  std::string attach_path;  ///< --attach: the terminal device served instead of a pty
   bool pending_given = false;
   std::string pending;
   bool wrong_settings = false;
@@ -44,8 +45,8 @@ extern const char kUsage[];
 /// argument, returns false and `error` says what is wrong with the first one.
 bool parse_options(int argc, char* const* argv, Options& options, std::string& error);
 
-/// Checks what the options ask for together (a script or --garbage, a command or a link, the
-/// device); false with `error` when they do not go together.
+/// Checks what the options ask for together (a script or --garbage, a command, a link or an
+/// attached device, the device path); false with `error` when they do not go together.
 bool check_options(const Options& options, std::string& error);
 
 }  // namespace sensorsim

@@ -15,11 +15,11 @@ namespace sensorsim {
 void PrintTo(const Options& o, std::ostream* os) {
   *os << "{help " << o.help << ", script '" << o.script_path << "' " << o.script_given
       << ", device '" << o.device << "' " << o.device_given << ", log '" << o.log_path
-      << "', link '" << o.link_path << "', pending " << o.pending_given << " '" << o.pending
-      << "', wrong " << o.wrong_settings << ", rate " << o.rate << ", line "
-      << static_cast<int>(o.line_kind) << ", cut " << o.cut_given << " " << o.cut << ", garbage "
-      << o.garbage_given << " " << o.garbage << ", seed " << o.seed_given << " " << o.seed
-      << ", print " << o.print_reply << ", command " << o.command_given << ":";
+      << "', link '" << o.link_path << "', attach '" << o.attach_path << "', pending "
+      << o.pending_given << " '" << o.pending << "', wrong " << o.wrong_settings << ", rate "
+      << o.rate << ", line " << static_cast<int>(o.line_kind) << ", cut " << o.cut_given << " "
+      << o.cut << ", garbage " << o.garbage_given << " " << o.garbage << ", seed " << o.seed_given
+      << " " << o.seed << ", print " << o.print_reply << ", command " << o.command_given << ":";
   for (const std::string& word : o.command) *os << " '" << word << "'";
   *os << "}";
 }
@@ -146,6 +146,19 @@ INSTANTIATE_TEST_SUITE_P(
                            o.link_path = "p";
                            o.script_path = "s";
                            o.script_given = true;
+                         }},
+                    // Attach mode: the faults, the log and the pacing as in the other modes.
+                    Case{"AttachWithFaultsAndLog",
+                         {"--attach=/dev/ttyUSB0", "--log", "l", "--rate", "9600", "--cut", "3",
+                          "--garbage", "5"},
+                         [](Options& o) {
+                           o.attach_path = "/dev/ttyUSB0";
+                           o.log_path = "l";
+                           o.rate = 9600;
+                           o.cut_given = true;
+                           o.cut = 3;
+                           o.garbage_given = true;
+                           o.garbage = 5;
                          }},
                     Case{"PrintReply",
                          {"--print-reply", "--garbage", "10"},
@@ -275,8 +288,39 @@ INSTANTIATE_TEST_SUITE_P(
         Case{"LinkWithLine",
              {"--link", "p", "--line", "file", "s"},
              none,
-             "--device and --line cannot be used with --link"}),
+             "--device and --line cannot be used with --link"},
+        Case{"EmptyAttach", {"--attach=", "s"}, none, "--attach needs a device"},
+        Case{"AttachWithACommand",
+             {"--attach", "/dev/ttyUSB0", "s", "--", "c"},
+             none,
+             "--attach runs no command: it serves DEVICE until it is stopped"}),
     [](const testing::TestParamInfo<Case>& info) { return info.param.name; });
+
+// Options of a pseudo-terminal's reader end or of a command's view of it, and --print-reply:
+// on an attached device the reader's end is on the far side of the wire. The first one given
+// is named.
+TEST(CommandLineWithAttach, RefusesOptionsOfTheReadersEnd) {
+  const struct {
+    Args args;
+    const char* named;
+  } kRefused[] = {
+      {{"--link", "p"}, "--link"},
+      {{"--device", "/dev/x"}, "--device"},
+      {{"--line", "absent"}, "--line"},
+      {{"--pending", "01", "--wrong-settings"}, "--pending"},
+      {{"--wrong-settings"}, "--wrong-settings"},
+      {{"--print-reply", "--link", "p"}, "--print-reply"},
+  };
+  for (const auto& refused : kRefused) {
+    Args args = refused.args;
+    args.insert(args.begin(), {"--attach", "/dev/ttyUSB0"});
+    args.push_back("s");
+    Options options;
+    std::string error;
+    EXPECT_FALSE(parse(args, options, error)) << refused.named;
+    EXPECT_EQ(error, std::string(refused.named) + " cannot be used with --attach");
+  }
+}
 
 }  // namespace
 }  // namespace sensorsim

@@ -1,5 +1,6 @@
-// sensorsim: a simulated sensor controller on a pseudo-terminal. It answers each request byte
-// written to the line with a scripted reply, paced like a UART, and reports what it saw.
+// sensorsim: a simulated sensor controller on a pseudo-terminal or an attached serial device.
+// It answers each request byte written to the line with a scripted reply, paced like a UART,
+// and reports what it saw.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
@@ -10,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "attach.h"
 #include "command.h"
 #include "line.h"
 #include "link.h"
@@ -65,8 +67,10 @@ int print_reply(const std::vector<Step>& steps, const Options& options) {
 }
 
 // The line as the options ask for it, ready to serve: its settings, its pending input, and a
-// controller's end that never blocks.
-bool prepare_line(const Options& options, Line& line, std::string& error) {
+// controller's end that never blocks. An attached device's own settings go to `original`.
+bool prepare_line(const Options& options, Line& line, termios& original, std::string& error) {
+  if (!options.attach_path.empty())
+    return sensorsim::attach_line(options.attach_path, line, original, error);
   termios settings;
   if (!sensorsim::open_pty_line(line, error) ||
       !sensorsim::untouched_settings(line, settings, error) ||
@@ -109,8 +113,10 @@ int run(const Options& options, const std::vector<Step>& steps, const Line& line
   Server server(reply_player(steps, options), line, report);
   int status = 0;
   std::string error;
-  if (!server.serve(signals, child, status, error))
-    return fail(kSetupStatus, error);
+  if (!server.serve(signals, child, status, error)) {
+    fail(kSetupStatus, error);
+    status = kSetupStatus;
+  }
   report.end(server.received(), status);
   report.close();
   return status;
@@ -149,11 +155,14 @@ int main(int argc, char** argv) {
   // Byte times at 115200 baud are under 0.1 ms: ask for timers that keep to that.
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
 
+  // The stop signals are held from before an attached device is changed, so that none can
+  // end the run before its settings are restored.
   Line line;
   int signals = -1;
   sigset_t saved_mask;
-  if (!prepare_line(options, line, error) ||
-      !sensorsim::watch_signals(signals, saved_mask, error)) {
+  termios original;
+  if (!sensorsim::watch_signals(signals, saved_mask, error) ||
+      !prepare_line(options, line, original, error)) {
     return fail(kSetupStatus, error);
   }
   if (!options.link_path.empty() && !sensorsim::make_link(options.link_path, line.path, error))
@@ -161,5 +170,7 @@ int main(int argc, char** argv) {
   int status = run(options, steps, line, report, signals, saved_mask);
   if (!options.link_path.empty())
     sensorsim::remove_link(options.link_path, line.path);
+  if (line.attached())
+    sensorsim::apply_settings(line, original, error);  // fails only on a device that is gone
   return status;
 }

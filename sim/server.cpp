@@ -23,6 +23,9 @@ constexpr unsigned char kRequestByte = 0x52;
 // How long the bytes written last may take to come through the line at the end.
 constexpr int64_t kDrainPatienceNs = 2'000'000'000;
 
+// How long a line must be quiet for the last bytes to count as in, where nothing else tells.
+constexpr int kQuietMs = 20;
+
 // Whether `child` has ended; its status then in `status`.
 bool finished(pid_t child, int& status) {
   int wstatus = 0;
@@ -97,6 +100,12 @@ bool Server::serve(int signals, pid_t child, int& status, std::string& error) {
     }
     if (fds[1].revents & POLLIN)
       receive();
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      // Only an attached device can go (unplugged, or its far end closed): the pty's reader
+      // end is held open for the whole run.
+      error = line_.path + ": the line hung up";
+      return false;
+    }
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo info;
       while (read(signals, &info, sizeof info) == sizeof info) {
@@ -149,18 +158,27 @@ void Server::request(bool serving) {
 // now queues behind it: once the marker has come through, everything has. Bytes of 0x80 and
 // above pass any output processing unchanged. If the marker cannot be written (output stopped
 // by flow control), a short quiet spell has to do.
+//
+// On an attached device nothing but replies may go out, so there is no marker: the reply's
+// last bytes are let out at the serving speed (before the device's own settings come back),
+// and what the far end sent last is in once the device has been quiet for a short spell.
 void Server::drain() {
+  if (line_.attached()) {
+    tcdrain(line_.controller);
+    take_in_until_quiet();
+    return;
+  }
   static const char kMarker[] = "\xfe\xed\xfa\xce\xd1\xa9\xee\xb7";
   const size_t received_before = received_.size();
   int flags = fcntl(line_.reader, F_GETFL);
   fcntl(line_.reader, F_SETFL, flags | O_NONBLOCK);
   ssize_t written = write(line_.reader, kMarker, sizeof kMarker - 1);
   fcntl(line_.reader, F_SETFL, flags);
-  pollfd fd = {line_.controller, POLLIN, 0};
   if (written <= 0) {
-    while (poll(&fd, 1, 20) > 0 && (fd.revents & POLLIN)) receive(false);
+    take_in_until_quiet();
     return;
   }
+  pollfd fd = {line_.controller, POLLIN, 0};
   const std::string_view tail(kMarker, static_cast<size_t>(written));
   const int64_t give_up = now_ns() + kDrainPatienceNs;
   while (!(received_.size() >= received_before + tail.size() && received_.ends_with(tail))) {
@@ -172,6 +190,14 @@ void Server::drain() {
   }
   if (received_.ends_with(tail))
     received_.resize(received_.size() - tail.size());
+}
+
+// Takes in what comes until the line has been quiet for kQuietMs (at most for the drain's
+// patience, against a far end that never stops sending).
+void Server::take_in_until_quiet() {
+  pollfd fd = {line_.controller, POLLIN, 0};
+  const int64_t give_up = now_ns() + kDrainPatienceNs;
+  while (now_ns() < give_up && poll(&fd, 1, kQuietMs) > 0 && (fd.revents & POLLIN)) receive(false);
 }
 
 }  // namespace sensorsim

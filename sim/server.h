@@ -26,7 +26,7 @@ class Server {
   /// Serves until the child ends (or, with no child, until a stop signal on `signals`); stop
   /// signals are passed on to the child. Then takes in what the child wrote last. `status` is
   /// the child's (128+N for signal N; 0 without a child). False, with `error`, when the line
-  /// cannot be watched.
+  /// cannot be watched or hangs up.
   bool serve(int signals, pid_t child, int& status, std::string& error);
 
   /// Every byte written to the line.
@@ -36,6 +36,7 @@ class Server {
   void receive(bool serving = true);
   void request(bool serving);
   void drain();
+  void take_in_until_quiet();
 
   const Line& line_;
   Report& report_;

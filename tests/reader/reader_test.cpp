@@ -1,6 +1,7 @@
 // Integration tests of the two readers, sensorpoll and sensorpoll-verbose: each case runs the
 // real program against the simulated controller (sensorsim) with a scripted reply, and compares
 // standard output, standard error, exit status and the controller's log of the line exactly.
+// Some of the cases also run over a wire, with the controller attached to its far end.
 //
 // A pseudo-terminal that is open never makes a blocking read return 0 or -1, so the device
 // readers' missing and serial-error outcomes are covered over pipes by their unit tests
@@ -21,6 +22,7 @@
 #include "process.h"
 #include "reader.h"
 #include "scratch.h"
+#include "wire.h"
 
 namespace {
 
@@ -567,13 +569,24 @@ std::vector<Case> cases() {
 // The harness.
 
 class Reader : public testsupport::ScratchTest,
-               public testing::WithParamInterface<std::tuple<Case, Build>> {};
+               public testing::WithParamInterface<std::tuple<Case, Build>> {
+ protected:
+  // The path of the case's reply script.
+  std::string script_of(const Case& c) const {
+    return c.example != nullptr ? testsupport::tool_path("SENSORSIM_EXAMPLES") + "/" + c.example
+                                : file("reply", c.script);
+  }
+};
+
+// 25 s from the arming to the end; wide bounds for a loaded machine or an emulator.
+void expect_watchdog_time(const testsupport::Outcome& outcome) {
+  EXPECT_GE(outcome.seconds, 24.0);
+  EXPECT_LE(outcome.seconds, 40.0);
+}
 
 TEST_P(Reader, Report) {
   const auto& [c, build] = GetParam();
-  const std::string script = c.example != nullptr
-                                 ? testsupport::tool_path("SENSORSIM_EXAMPLES") + "/" + c.example
-                                 : file("reply", c.script);
+  const std::string script = script_of(c);
   const std::string log = path("log");
   std::vector<std::string> sim_args = {"--log", log};
   sim_args.insert(sim_args.end(), c.sim_options.begin(), c.sim_options.end());
@@ -590,11 +603,8 @@ TEST_P(Reader, Report) {
     expected_log =
         "request 1\n" + kReaderSettings + "received 52\nexit " + std::to_string(c.status) + "\n";
   EXPECT_EQ(testsupport::read_file(log), expected_log);
-  if (c.watchdog) {
-    // 25 s from the arming to the end; wide bounds for a loaded machine or an emulator.
-    EXPECT_GE(outcome.seconds, 24.0);
-    EXPECT_LE(outcome.seconds, 40.0);
-  }
+  if (c.watchdog)
+    expect_watchdog_time(outcome);
 }
 
 std::string case_name(const ::testing::TestParamInfo<Reader::ParamType>& info) {
@@ -604,6 +614,69 @@ std::string case_name(const ::testing::TestParamInfo<Reader::ParamType>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Replies, Reader,
                          ::testing::Combine(::testing::ValuesIn(cases()),
+                                            ::testing::ValuesIn(testsupport::kBuilds)),
+                         case_name);
+
+// ---------------------------------------------------------------------------------------------
+// Over a wire: replies of the cases above served as a PC with a serial adapter serves a board.
+// socat joins two pseudo-terminals; sensorsim --attach serves one end (the adapter), and the
+// reader runs with the other end at its device path (the board's port). The report must be
+// the same. The controller sees its own end's settings only, the reader's being on the far
+// side; it serves until it is stopped, and then gives the adapter its settings back.
+
+class ReaderOverAWire : public Reader {};
+
+TEST_P(ReaderOverAWire, Report) {
+  const auto& [c, build] = GetParam();
+  const std::string log = path("log");
+  testsupport::Wire wire(dir());
+  const std::string adapter_settings = testsupport::stty_settings(wire.adapter());
+  testsupport::AttachedController controller(wire.adapter(), {"--log", log, script_of(c)}, dir());
+  std::vector<std::string> reader = testsupport::program_under_test(build.variable);
+  reader.insert(reader.end(), c.reader_args.begin(), c.reader_args.end());
+
+  testsupport::Outcome outcome =
+      testsupport::run(testsupport::on_line(wire.board(), testsupport::kBoardDevice, reader));
+  testsupport::Outcome served = controller.stop();
+
+  EXPECT_EQ(outcome.out, build.verbose ? c.verbose : c.plain);
+  EXPECT_EQ(outcome.err, c.err);
+  EXPECT_EQ(outcome.status, c.status);
+  if (c.watchdog)
+    expect_watchdog_time(outcome);
+  EXPECT_EQ(served.out, "");
+  EXPECT_EQ(served.err, "");
+  EXPECT_EQ(served.status, 0);
+  EXPECT_EQ(testsupport::read_file(log),
+            "request 1\n" + testsupport::kAttachedSettings + "received 52\nexit 0\n");
+  EXPECT_EQ(testsupport::stty_settings(wire.adapter()), adapter_settings);
+}
+
+// Whole replies, the raw line (control bytes), the pacing against the reader's VMIN and VTIME
+// (a long format string, stalls that wait out or end reads) and the watchdog: the cases whose
+// outcome depends on the line. Those that change the reader's end of the line (--pending,
+// --wrong-settings, --line) have no place on a wire.
+std::vector<Case> wire_cases() {
+  const std::string kOverTheWire[] = {
+      "two_port_example",
+      "control_bytes_pass_unchanged",
+      "format_string_of_127_bytes",
+      "splitters_nested_17_deep",
+      "framing_reads_wait_out_stalls",
+      "temperature_cut_short_by_timer",
+      "watchdog_silent_in_payload",
+  };
+  std::vector<Case> picked;
+  for (const Case& c : cases()) {
+    if (std::find(std::begin(kOverTheWire), std::end(kOverTheWire), c.name) !=
+        std::end(kOverTheWire))
+      picked.push_back(c);
+  }
+  return picked;
+}
+
+INSTANTIATE_TEST_SUITE_P(Replies, ReaderOverAWire,
+                         ::testing::Combine(::testing::ValuesIn(wire_cases()),
                                             ::testing::ValuesIn(testsupport::kBuilds)),
                          case_name);
 
