@@ -2,7 +2,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
@@ -73,7 +72,8 @@ int main() {
   read_port(fd);
   // The report's last lines go out while the alarm is still held back, and an alarm that
   // came while the report was being printed, or while these lines waited on a full pipe,
-  // still ends the pass with its line after them.
+  // still ends the pass with its line after them. A report that could not be written ends
+  // the pass first: the watchdog's line would be lost the same way.
   check_report_written();
   watchdog_check();
   close(fd);
