@@ -5,8 +5,9 @@
 //
 // A pseudo-terminal that is open never makes a blocking read return 0 or -1, so the device
 // readers' missing and serial-error outcomes are covered over pipes by their unit tests
-// (sensor/device_test.cpp). Here a device read is complete or cut short by the inter-byte
-// timer; path_is_not_a_terminal shows framing reads that meet end of file.
+// (sensor/flood_test.cpp, humidity_test.cpp, temperature_test.cpp). Here a device read is
+// complete or cut short by the inter-byte timer; path_is_not_a_terminal shows framing reads
+// that meet end of file.
 #include <algorithm>
 #include <cstdarg>
 #include <cstdio>
