@@ -32,14 +32,9 @@ std::vector<std::string> lines_of(const std::string& text) {
   return lines;
 }
 
-namespace {
-
-// The last few hundred bytes of a report, for messages.
 std::string ending(const std::string& report) {
   return testing::PrintToString(report.substr(report.size() > 300 ? report.size() - 300 : 0));
 }
-
-}  // namespace
 
 void expect_clean_end(const testsupport::Outcome& r, const Build& build) {
   EXPECT_EQ(r.signal, 0) << "ended by signal " << r.signal;

@@ -36,6 +36,9 @@ std::string script_of(const std::string& bytes);
 /// Splits text into lines, each with its line end; a last piece without one stays a piece.
 std::vector<std::string> lines_of(const std::string& text);
 
+/// The last few hundred bytes of a report, quoted, for messages.
+std::string ending(const std::string& report);
+
 /// The checks that every pass must pass, whatever the reply: no signal, exit status 0 or 255,
 /// nothing on standard error, a report of whole lines, the watchdog line only as the last line
 /// and exactly when the status is 255, and an end within the watchdog period and the

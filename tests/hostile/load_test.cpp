@@ -114,8 +114,7 @@ TEST_P(WatchdogUnderLoad, CutsTheReportAtALineBoundaryAndPrintsItsLineOnce) {
       testsupport::run_reading_slowly(reader_command(kVerbose, {file("reply", script)}), load.pace);
   EXPECT_EQ(r.status, 255);
   expect_clean_end(r, kVerbose);
-  ASSERT_TRUE(r.out.ends_with(kWatchdogLine))
-      << r.out.substr(r.out.size() > 200 ? r.out.size() - 200 : 0);
+  ASSERT_TRUE(r.out.ends_with(kWatchdogLine)) << "report ending: " << ending(r.out);
   const std::string before = r.out.substr(0, r.out.size() - kWatchdogLine.size());
   ASSERT_LT(before.size(), full.out.size());
   EXPECT_TRUE(same_text(before, full.out.substr(0, before.size())))
