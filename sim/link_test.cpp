@@ -50,7 +50,5 @@ TEST_F(Sensorsim, LinkModeRefusesToReplaceAFile) {
   EXPECT_FALSE(exists(path("ran")));
 }
 
-// Timing is the behaviour here; the bounds are wide sanity bounds.
-
 }  // namespace
 }  // namespace sensorsim_test

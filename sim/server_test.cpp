@@ -129,6 +129,7 @@ TEST_F(Sensorsim, PrintReplyWritesTheScriptsBytesWithoutPacing) {
             std::string("\x01\x02TH\x00\x91\x01\x4b\x46\x7f\xff\x0f\x10\x56\x00\x02\x02", 17));
 }
 
+// Timing is the behaviour here; the bounds are wide sanity bounds.
 TEST_F(Sensorsim, PacingSpreadsTheReplyAtTheRate) {
   std::string thousand;
   for (int i = 0; i < 1000; ++i) thousand += "55 ";
