@@ -153,7 +153,7 @@ class Cyclerun : public testsupport::ScratchTest {
       int wstatus;
       if (waitpid(pid_, &wstatus, WNOHANG) == pid_) {
         reaped_ = true;
-        status_ = WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : WEXITSTATUS(wstatus);
+        status_ = testsupport::exit_status(wstatus);
         return true;
       }
       if (now_seconds() >= deadline)

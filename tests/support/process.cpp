@@ -107,16 +107,16 @@ Outcome run_child(const std::vector<std::string>& argv, const std::string& input
   while (pid > 0 && waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
   }
   result.seconds = now_seconds() - start;
-  if (WIFSIGNALED(wstatus)) {
-    result.signal = WTERMSIG(wstatus);
-    result.status = 128 + result.signal;
-  } else {
-    result.status = WEXITSTATUS(wstatus);
-  }
+  result.status = exit_status(wstatus);
+  result.signal = WIFSIGNALED(wstatus) ? WTERMSIG(wstatus) : 0;
   return result;
 }
 
 }  // namespace
+
+int exit_status(int wstatus) {
+  return WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : WEXITSTATUS(wstatus);
+}
 
 pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options) {
   // Everything the child needs is made before the fork: a test may run several at once.

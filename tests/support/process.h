@@ -33,6 +33,10 @@ struct SpawnOptions {
 /// Returns the child's process id, or -1 when there is none (the current test fails).
 pid_t spawn(const std::vector<std::string>& argv, const SpawnOptions& options = {});
 
+/// A child's exit status from its wait status: the status it exited with, or 128 + the signal
+/// number when a signal ended it, as a shell reports it.
+int exit_status(int wstatus);
+
 /// Runs argv (argv[0] looked up on PATH), standard input from /dev/null unless `input` is
 /// given, and waits for it to end.
 Outcome run(const std::vector<std::string>& argv, const std::string& input = {});

@@ -32,10 +32,6 @@ int open_when_there(const std::string& path) {
   }
 }
 
-int exit_status(int wstatus) {
-  return WIFSIGNALED(wstatus) ? 128 + WTERMSIG(wstatus) : WEXITSTATUS(wstatus);
-}
-
 }  // namespace
 
 Wire::Wire(const std::string& dir) : board_(dir + "/board"), adapter_(dir + "/adapter") {
