@@ -9,7 +9,14 @@
 
 #include "script.h"
 
+// The build gives the readers' device path (CMakeLists.txt, SENSORPOLL_DEVICE).
+#ifndef SENSORSIM_DEFAULT_DEVICE
+#error "SENSORSIM_DEFAULT_DEVICE: the device path of the readers that this build makes"
+#endif
+
 namespace sensorsim {
+
+const char kDefaultDevice[] = SENSORSIM_DEFAULT_DEVICE;
 
 const char kUsage[] =
     "usage: sensorsim [options] SCRIPT -- COMMAND [ARG...]\n"
@@ -28,7 +35,8 @@ const char kUsage[] =
     "its settings on the way out.\n"
     "\n"
     "options:\n"
-    "  --device PATH     where COMMAND sees the line (default /dev/ttyS0)\n"
+    "  --device PATH     where COMMAND sees the line (default " SENSORSIM_DEFAULT_DEVICE
+    ")\n"
     "  --attach DEVICE   serve the terminal DEVICE instead of a pseudo-terminal\n"
     "  --log FILE        report each request with the line settings, and every byte received\n"
     "  --pending BYTES   bytes waiting unread in the line's input before COMMAND starts\n"

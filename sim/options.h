@@ -8,12 +8,16 @@
 
 namespace sensorsim {
 
+/// Where the command sees the line unless --device says otherwise: the device path that this
+/// build's readers open (SENSORPOLL_DEVICE).
+extern const char kDefaultDevice[];
+
 /// What a command line asks for.
 struct Options {
   bool help = false;  ///< -h or --help: show the usage, nothing else
   std::string script_path;
   bool script_given = false;
-  std::string device = "/dev/ttyS0";
+  std::string device = kDefaultDevice;
   bool device_given = false;
   std::string log_path;
   std::string link_path;

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "files.h"
+#include "options.h"
 #include "process.h"
 #include "reader.h"
 #include "scratch.h"
@@ -22,6 +23,9 @@ using Args = std::vector<std::string>;
 using testsupport::kReaderSettings;
 using testsupport::read_file;
 using testsupport::write_file;
+
+/// Where a command sees the line when no --device is given.
+inline const std::string kDefaultDevice = sensorsim::kDefaultDevice;
 
 inline const std::string kUntouchedSettings =
     "settings ispeed 9600 ospeed 9600 iflag 0 oflag 0 cflag CS8|CREAD lflag 0 vmin 1 vtime 0\n";

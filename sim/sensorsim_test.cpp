@@ -25,15 +25,17 @@ std::set<std::string> entries(const std::string& dir) {
 }
 
 TEST_F(Sensorsim, CommandFindsTheLineAtTheDefaultDeviceAndTheRealOneIsLeftAlone) {
-  // Inside the namespace /dev/ttyS0 is the pseudo-terminal (never the machine's serial port).
-  Outcome r = sim(concat({"--log", path("log"), example("example.reply"), "--"},
-                         probe("/dev/ttyS0", {"kind", "reader", "send", "52", "recv", "28", "5"})));
+  // Inside the namespace the default device is the pseudo-terminal (never the machine's serial
+  // port).
+  Outcome r =
+      sim(concat({"--log", path("log"), example("example.reply"), "--"},
+                 probe(kDefaultDevice, {"kind", "reader", "send", "52", "recv", "28", "5"})));
   EXPECT_EQ(r.out, std::string("pty\n") + kExampleBytes + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(read_file(path("log")), "request 1\n" + kReaderSettings + "received 52\nexit 0\n");
   // Nothing of the namespace shows outside it.
-  EXPECT_EQ(read_file("/proc/self/mountinfo").find(" /dev/ttyS0 "), std::string::npos);
+  EXPECT_EQ(read_file("/proc/self/mountinfo").find(" " + kDefaultDevice + " "), std::string::npos);
 }
 
 TEST_F(Sensorsim, AMissingDeviceIsAddedInsideOnlyAndTheRestOfItsDirectoryStillWorks) {
@@ -67,9 +69,10 @@ TEST_F(Sensorsim, WithoutRootAUserNamespaceServesOrTheRefusalIsOneLine) {
       {"sh", "-c", "test -x " + sim_path + " && test -x " + probe_path + " && test -r " + reply}));
   if (access.status != 0)
     GTEST_SKIP() << "the programs under test are out of reach of nobody";
-  Outcome r = testsupport::run(concat(
-      as_nobody, concat({sim_path, reply, "--"},
-                        probe("/dev/ttyS0", {"kind", "reader", "send", "52", "recv", "28", "5"}))));
+  Outcome r = testsupport::run(
+      concat(as_nobody,
+             concat({sim_path, reply, "--"},
+                    probe(kDefaultDevice, {"kind", "reader", "send", "52", "recv", "28", "5"}))));
   if (r.status == 1) {
     // A machine that allows no user namespaces: one line, and nothing ran.
     EXPECT_EQ(r.out, "");

@@ -24,7 +24,7 @@ class SensorsimLog : public Sensorsim, public testing::WithParamInterface<LogCas
 TEST_P(SensorsimLog, RecordsRequestsSettingsAndEveryByteReceived) {
   const LogCase& c = GetParam();
   Args args = concat(c.options, {"--log", path("log"), script(c.script), "--"});
-  Outcome r = sim(concat(args, probe("/dev/ttyS0", c.actions)));
+  Outcome r = sim(concat(args, probe(kDefaultDevice, c.actions)));
   EXPECT_EQ(r.out, c.out);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -72,15 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Sensorsim, PendingBytesWaitInTheInputUntilFlushed) {
   Args args{"--pending", "01 02 \"TH\" 00", script("41\n"), "--"};
-  Outcome r = sim(concat(args, probe("/dev/ttyS0", {"pending", "recv", "5", "1", "pending"})));
+  Outcome r = sim(concat(args, probe(kDefaultDevice, {"pending", "recv", "5", "1", "pending"})));
   EXPECT_EQ(r.out, "pending 5\n01 02 54 48 00\npending 0\n");
   EXPECT_EQ(r.status, 0);
-  r = sim(concat(args, probe("/dev/ttyS0", {"pending", "flush", "pending"})));
+  r = sim(concat(args, probe(kDefaultDevice, {"pending", "flush", "pending"})));
   EXPECT_EQ(r.out, "pending 5\npending 0\n");
   // With the wrong settings too, a reader's own flush takes them away.
   r = sim(concat({"--wrong-settings", "--pending", "ff 0d 0a 11 13"},
-                 concat({script("41\n"), "--"}, probe("/dev/ttyS0", {"reader", "pending", "send",
-                                                                     "52", "recv", "1", "5"}))));
+                 concat({script("41\n"), "--"}, probe(kDefaultDevice, {"reader", "pending", "send",
+                                                                       "52", "recv", "1", "5"}))));
   EXPECT_EQ(r.out, "pending 0\n41\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -89,8 +89,8 @@ TEST_F(Sensorsim, PendingBytesWaitInTheInputUntilFlushed) {
 TEST_F(Sensorsim, ACutReplyStopsAndTheControllerFallsSilent) {
   // The first 7 bytes of the example, then nothing: not the rest, and no second reply.
   Outcome r = sim(concat({"--cut", "7", "--log", path("log"), example("example.reply"), "--"},
-                         probe("/dev/ttyS0", {"reader", "send", "52", "recv", "28", "1.5", "send",
-                                              "52", "recv", "28", "1.5"})));
+                         probe(kDefaultDevice, {"reader", "send", "52", "recv", "28", "1.5", "send",
+                                                "52", "recv", "28", "1.5"})));
   EXPECT_EQ(r.out, std::string(kExampleBytes, 20) + "\n\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -101,8 +101,8 @@ TEST_F(Sensorsim, ACutReplyStopsAndTheControllerFallsSilent) {
 TEST_F(Sensorsim, GarbageIsTheSameBytesForTheSameSeed) {
   // SplitMix64 from seed 0 starts with 0xe220a8397b1dcdaf, sent low byte first.
   Outcome r = sim({"--garbage", "10", "--seed", "0", "--rate", "0", "--",
-                   testsupport::tool_path("SENSORSIM_PROBE"), "/dev/ttyS0", "reader", "send", "52",
-                   "recv", "10", "1"});
+                   testsupport::tool_path("SENSORSIM_PROBE"), kDefaultDevice, "reader", "send",
+                   "52", "recv", "10", "1"});
   EXPECT_EQ(r.out, "af cd 1d 7b 39 a8 20 e2 f4 65\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.status, 0);
@@ -136,22 +136,22 @@ TEST_F(Sensorsim, PacingSpreadsTheReplyAtTheRate) {
   const std::string reply = script(thousand + "\n");
   Args actions{"reader", "send", "52", "recv", "1000", "5", "elapsed"};
   // 1000 bytes of 10 bits at 9600 baud: 1.04 s.
-  Outcome r = sim(concat({"--rate", "9600", reply, "--"}, probe("/dev/ttyS0", actions)));
+  Outcome r = sim(concat({"--rate", "9600", reply, "--"}, probe(kDefaultDevice, actions)));
   ASSERT_EQ(r.status, 0) << r.err;
   int slow_ms = std::stoi(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1));
   EXPECT_GE(slow_ms, 900);
   EXPECT_LT(slow_ms, 10000);
   // The same at the default 115200 baud: 87 ms.
-  r = sim(concat({reply, "--"}, probe("/dev/ttyS0", actions)));
+  r = sim(concat({reply, "--"}, probe(kDefaultDevice, actions)));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_LT(std::stoi(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1)), 900);
   // A script's own rate: 2 bytes, a burst of 4 in one write, 2 bytes, at 20 bytes a second.
   r = sim(concat({script("rate 200\n\"AB\"\nburst \"CDEF\"\n\"GH\"\n"), "--"},
-                 probe("/dev/ttyS0", {"send", "52", "chunks", "8", "5"})));
+                 probe(kDefaultDevice, {"send", "52", "chunks", "8", "5"})));
   EXPECT_EQ(r.out, "1 1 4 1 1\n");
   // A pause delays what follows it.
   r = sim(concat({script("41\npause 1\n42\n"), "--"},
-                 probe("/dev/ttyS0", {"send", "52", "recv", "2", "5", "elapsed"})));
+                 probe(kDefaultDevice, {"send", "52", "recv", "2", "5", "elapsed"})));
   ASSERT_EQ(r.out.substr(0, 6), "41 42\n");
   int paused_ms = std::stoi(r.out.substr(6));
   EXPECT_GE(paused_ms, 900);
@@ -160,7 +160,7 @@ TEST_F(Sensorsim, PacingSpreadsTheReplyAtTheRate) {
 
 TEST_F(Sensorsim, TheRunEndsWhenTheCommandEndsEvenInTheMiddleOfAReply) {
   Outcome r = sim(concat({"--log", path("log"), script("41\npause 60\n42\n"), "--"},
-                         probe("/dev/ttyS0", {"send", "52", "recv", "1", "5"})));
+                         probe(kDefaultDevice, {"send", "52", "recv", "1", "5"})));
   EXPECT_EQ(r.out, "41\n");
   EXPECT_EQ(r.status, 0);
   EXPECT_LT(r.seconds, 30);

@@ -636,8 +636,8 @@ TEST_P(ReaderOverAWire, Report) {
   std::vector<std::string> reader = testsupport::program_under_test(build.variable);
   reader.insert(reader.end(), c.reader_args.begin(), c.reader_args.end());
 
-  testsupport::Outcome outcome =
-      testsupport::run(testsupport::on_line(wire.board(), testsupport::kBoardDevice, reader));
+  testsupport::Outcome outcome = testsupport::run(
+      testsupport::on_line(wire.board(), testsupport::device_under_test(), reader));
   testsupport::Outcome served = controller.stop();
 
   EXPECT_EQ(outcome.out, build.verbose ? c.verbose : c.plain);

@@ -7,10 +7,14 @@ void PrintTo(const Build& build, std::ostream* os) {
   *os << build.name;
 }
 
+std::string device_under_test() {
+  return tool_path("TEST_DEVICE");
+}
+
 std::vector<std::string> reader_command(const Build& build,
                                         const std::vector<std::string>& sim_args,
                                         const std::vector<std::string>& reader_args) {
-  std::vector<std::string> argv{tool_path("SENSORSIM")};
+  std::vector<std::string> argv{tool_path("SENSORSIM"), "--device", device_under_test()};
   argv.insert(argv.end(), sim_args.begin(), sim_args.end());
   argv.push_back("--");
   for (const std::string& word : program_under_test(build.variable)) argv.push_back(word);

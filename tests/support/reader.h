@@ -37,8 +37,15 @@ inline const std::string kReaderSettings =
     "settings ispeed 115200 ospeed 115200 iflag IGNPAR oflag OPOST|OCRNL|OFILL "
     "cflag CS8|CREAD|HUPCL|CLOCAL lflag 0 vmin 9 vtime 10\n";
 
+/// The device path that the readers under test were built to open ($TEST_DEVICE, which the
+/// test build sets from SENSORPOLL_DEVICE). The simulated line is bound there in a private
+/// mount namespace; a reader under test never sees the machine's own device.
+std::string device_under_test();
+
 /// The command that runs `build` against the simulated controller: sensorsim with `sim_args`
-/// (its options and a script path, or --garbage), then the reader with `reader_args`.
+/// (its options and a script path, or --garbage) and the line at device_under_test(), then
+/// the reader with `reader_args`. When sensorsim cannot make the namespace it runs nothing and
+/// fails, and so does the test.
 std::vector<std::string> reader_command(const Build& build,
                                         const std::vector<std::string>& sim_args,
                                         const std::vector<std::string>& reader_args = {});

@@ -13,9 +13,6 @@
 
 namespace testsupport {
 
-/// The device path that the readers under test are built for (sensorsim's default).
-inline const std::string kBoardDevice = "/dev/ttyS0";
-
 /// The settings that sensorsim --attach gives its device, as its log names them (one line).
 inline const std::string kAttachedSettings =
     "settings ispeed 115200 ospeed 115200 iflag 0 oflag 0 cflag CS8|CREAD|CLOCAL lflag 0 "
