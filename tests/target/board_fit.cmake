@@ -1,16 +1,7 @@
 # Board fit tests of a cross build: each deliverable program needs nothing but the C library
 # at run time and, stripped and dynamically linked, stays within its size budget (bytes).
 # board_fit_test() adds one test per program, labelled "board", so that `ctest -L board` prints
-# the sizes of all of them.
-set(BOARD_BUDGET_sensorpoll 8500)
-set(BOARD_BUDGET_sensorpoll-verbose 10000)
-set(BOARD_BUDGET_cyclerun 5000)
-# A C library small enough to link in whole gives each static program a budget too, and a
-# board's C library names its own loader.
-set(BOARD_STATIC_BUDGET "" CACHE STRING
-  "Stripped size limit of each fully static program in bytes (empty: none)")
-set(BOARD_INTERPRETER "" CACHE STRING
-  "Program interpreter that dynamically linked programs must name (empty: any)")
+# the sizes of all of them. The budgets are in cmake/board.cmake.
 
 function(board_fit_test target)
   if(NOT DEFINED BOARD_BUDGET_${target})
