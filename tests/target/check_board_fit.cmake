@@ -24,6 +24,8 @@ if(NOT WORK_DIR)
   get_filename_component(WORK_DIR "${PROGRAM}" DIRECTORY)
 endif()
 get_filename_component(name "${PROGRAM}" NAME)
+# readelf's output is parsed below: in the C locale, not in a translation of binutils.
+set(ENV{LC_ALL} C)
 
 # The budget counts the program as it goes onto the board: a stripped copy.
 set(stripped "${WORK_DIR}/${name}.stripped")
