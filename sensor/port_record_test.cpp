@@ -166,6 +166,46 @@ TEST(ReadPort, Replies) {
        LineEnd::kWriterGone, "1\n2\nFx\n512\nERROR: Unknown device 'x'\n",
        "Port:1\n#devices:2\nformat:Fx\n2 bytes read:'02 00'\n512\n1.650000 of 3.3v\n"
        "ERROR: Unknown device 'x'\n"},
+      // Lower-case letters name no device. After 't' the humidity payload is read as port 2's
+      // record (port 3, no devices); port 2's own record is never read.
+      {"unknown_lowercase_t",
+       "\x01\x03"
+       "FtH\0"
+       "\x00\x02"
+       "\x03\x00"
+       "\x02\x01"
+       "F\0"
+       "\xff\x03"s,
+       LineEnd::kWriterGone, "1\n3\nFtH\n512\nERROR: Unknown device 't'\n",
+       "Port:1\n#devices:3\nformat:FtH\n2 bytes read:'02 00'\n512\n1.650000 of 3.3v\n"
+       "ERROR: Unknown device 't'\n"},
+      // The bytes sent for 'f' and H frame port 2's record (port 2, format F), whose flood
+      // payload is the first two bytes of the controller's own port 2 record.
+      {"unknown_lowercase_f",
+       "\x01\x02"
+       "fH\0"
+       "\x02\x01"
+       "F\0"
+       "\x02\x01"
+       "F\0"
+       "\x00\x02"s,
+       LineEnd::kWriterGone, "1\n2\nfH\nERROR: Unknown device 'f'\n2\n1\nF\n258\n\n",
+       "Port:1\n#devices:2\nformat:fH\nERROR: Unknown device 'f'\n"
+       "Port:2\n#devices:1\nformat:F\n2 bytes read:'01 02'\n258\n0.831445 of 3.3v\n\n"},
+      // On the last record: the payload sent for 'h' is never read.
+      {"unknown_lowercase_h",
+       "\x01\x01"
+       "T\0"
+       "\x50\x05\x4b\x46\x7f\xff\x0c\x10\x1c"
+       "\x02\x02"
+       "Th\0"
+       "\x90\x01\x4b\x46\x7f\xff\x0c\x10\x1c"
+       "\x00\x02"s,
+       LineEnd::kWriterGone,
+       "1\n1\nT\n85.000000\n\n2\n2\nTh\n25.000000\nERROR: Unknown device 'h'\n",
+       "Port:1\n#devices:1\nformat:T\n9 bytes read:'50 05 4b 46 7f ff 0c 10 1c'\n85.000000\n\n"
+       "Port:2\n#devices:2\nformat:Th\n9 bytes read:'90 01 4b 46 7f ff 0c 10 1c'\n25.000000\n"
+       "ERROR: Unknown device 'h'\n"},
       {"splitter_letter_not_first",
        "\x01\x02"
        "TS\0"
