@@ -39,7 +39,9 @@ include(${CMAKE_CURRENT_LIST_DIR}/mips-target.cmake)
 # empty (-nostdinc) and gets, in the compiler's own order, the C++ headers, the compiler's
 # headers and uClibc's. The C++ headers serve <cstdio> and the like; nothing of the C++
 # library is linked (the sysroot's libstdc++.a is empty).
-execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -xc++ -E -v -
+# The compiler's list of header folders is read from its messages: in the C locale, where they
+# are the same for every user.
+execute_process(COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C "${CMAKE_CXX_COMPILER}" -xc++ -E -v -
                 INPUT_FILE /dev/null OUTPUT_QUIET ERROR_VARIABLE search RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "${CMAKE_CXX_COMPILER} cannot be run: ${search}")
