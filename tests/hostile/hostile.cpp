@@ -2,23 +2,10 @@
 #include "hostile.h"
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 
 #include <gtest/gtest.h>
 
 namespace hostile {
-
-std::string script_of(const std::string& bytes) {
-  std::string text;
-  char pair[4];
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
-    text += pair;
-    text += (i % 32 == 31 || i + 1 == bytes.size()) ? '\n' : ' ';
-  }
-  return text;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
   std::vector<std::string> lines;
@@ -71,45 +58,14 @@ testing::AssertionResult same_text(const std::string& actual, const std::string&
          << testing::PrintToString(expected.substr(from, 120));
 }
 
-namespace {
-
-bool starts_with(const std::string& line, const char* prefix) {
-  return line.rfind(prefix, 0) == 0;
-}
-
-// "<count> bytes read:'", the start of a device's raw-bytes line.
-bool is_raw_bytes_line(const std::string& line) {
-  size_t i = line.size() > 0 && line[0] == '-' ? 1 : 0;
-  size_t digits = i;
-  while (digits < line.size() && std::isdigit(static_cast<unsigned char>(line[digits]))) ++digits;
-  return digits > i && line.compare(digits, 13, " bytes read:'") == 0;
-}
-
-}  // namespace
-
 std::string plain_part_of_verbose(const std::string& verbose) {
   std::string text = verbose;
-  if (starts_with(text, kVerboseStart.c_str()))
+  if (text.starts_with(kVerboseStart))
     text.erase(0, kVerboseStart.size());
   std::string plain;
-  for (const std::string& line : lines_of(text)) {
-    bool splitter = starts_with(line, "Port:") &&
-                    line.find(" -- Splitter with ") != std::string::npos &&
-                    line.ends_with(" active ports\n");
-    if (splitter || starts_with(line, "ERROR: Malformed port record: ") ||
-        is_raw_bytes_line(line) || starts_with(line, "Raw Humid:") ||
-        line.ends_with(" of 3.3v\n")) {
-      continue;
-    }
-    std::string kept = line;
-    for (const std::string label : {"Port:", "#devices:", "format:"}) {
-      if (starts_with(line, label.c_str())) {
-        kept = line.substr(label.size());
-        break;
-      }
-    }
-    plain += kept;
-  }
+  for (const std::string& line : lines_of(text))
+    if (!testsupport::is_verbose_only_line(line))
+      plain += testsupport::unlabelled(line);
   return plain;
 }
 

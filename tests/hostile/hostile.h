@@ -23,15 +23,13 @@ using testsupport::kVerboseStart;
 using testsupport::kWatchdogLine;
 using testsupport::kWatchdogSeconds;
 using testsupport::reader_command;
+using testsupport::reply_script;
 using testsupport::run_reader;
 using testsupport::ScratchTest;
 
 /// Room on top of the watchdog period and the inter-byte timer for the pass's start (its two
 /// pauses, the simulated controller, an emulator) on a loaded machine. A sanity bound only.
 inline constexpr double kStartSlackSeconds = 4.0;
-
-/// Reply bytes as a script of the simulated controller: hex pairs, 32 to a line.
-std::string script_of(const std::string& bytes);
 
 /// Splits text into lines, each with its line end; a last piece without one stays a piece.
 std::vector<std::string> lines_of(const std::string& text);

@@ -73,13 +73,13 @@ std::string load_script(long baud, int pause_before = -1, double pause = 0) {
   auto add_record = [&] {
     if (record == pause_before)
       script += "pause " + std::to_string(pause) + "\n";
-    script += script_of(device_record(record++));
+    script += reply_script(device_record(record++));
   };
-  script += script_of(std::string{1, 1, 'S', kPort1Records});
+  script += reply_script(std::string{1, 1, 'S', kPort1Records});
   for (int i = 0; i < kPort1Records; ++i) add_record();
-  script += script_of(std::string{2, 1, 'S', kPort2Splitters});
+  script += reply_script(std::string{2, 1, 'S', kPort2Splitters});
   for (int s = 0; s < kPort2Splitters; ++s) {
-    script += script_of(std::string{static_cast<char>(10 + s), 1, 'S', kRecordsPerSplitter});
+    script += reply_script(std::string{static_cast<char>(10 + s), 1, 'S', kRecordsPerSplitter});
     for (int i = 0; i < kRecordsPerSplitter; ++i) add_record();
   }
   return script;
@@ -172,7 +172,7 @@ TEST_F(WatchdogAtTheExit, AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine)
   reply += std::string(kFloods, 'F') + '\0';
   for (int i = 0; i < kFloods; ++i) reply += {static_cast<char>(i * 37), static_cast<char>(i)};
   reply += {2, 0};
-  const std::string script = file("reply", script_of(reply));
+  const std::string script = file("reply", reply_script(reply));
   testsupport::Outcome full = run_reader(kVerbose, {"--rate", "0", script});
   ASSERT_EQ(full.status, 0);
   // Smaller than a page, the least that either C library buffers for a pipe: nothing of the

@@ -95,7 +95,7 @@ TEST_P(NoisyReply, EndsCleanlyInBothBuildsAlike) {
   ASSERT_EQ(bytes.status, 0) << bytes.err;
   const std::string noisy = corrupted(bytes.out, c.seed, c.changes);
   ASSERT_NE(noisy, bytes.out);
-  expect_both_builds_agree({file("reply", script_of(noisy))});
+  expect_both_builds_agree({file("reply", reply_script(noisy))});
 }
 
 INSTANTIATE_TEST_SUITE_P(

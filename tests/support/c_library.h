@@ -23,6 +23,14 @@ inline bool programs_use_uclibc() {
   return library != nullptr && std::string_view(library) == "uclibc";
 }
 
+/// A value printed with %f (a temperature or a humidity): alike in both libraries for every
+/// value that the suites' cases print, so the host's printf (glibc) gives it.
+inline std::string fixed_text(double value) {
+  char text[64];
+  std::snprintf(text, sizeof text, "%f", value);
+  return text;
+}
+
 /// A flood count's volts, count * 3.3 / 1024, as the verbose build prints them with %f. The
 /// counts listed, those of the suites' cases that lie next to a tie, print differently in the
 /// two libraries; every other count prints alike, as the host's printf (glibc) prints it.
@@ -40,9 +48,7 @@ inline std::string flood_volts(int count) {
   for (const Texts& texts : kDiffering)
     if (texts.count == count)
       return programs_use_uclibc() ? texts.uclibc : texts.glibc;
-  char text[32];
-  std::snprintf(text, sizeof text, "%f", count * 3.3 / 1024.0);
-  return text;
+  return fixed_text(count * 3.3 / 1024.0);
 }
 
 }  // namespace testsupport

@@ -1,6 +1,8 @@
 // The reader's command line: the simulated controller, then the program under test.
 #include "reader.h"
 
+#include <cstdio>
+
 namespace testsupport {
 
 void PrintTo(const Build& build, std::ostream* os) {
@@ -20,6 +22,17 @@ std::vector<std::string> reader_command(const Build& build,
   for (const std::string& word : program_under_test(build.variable)) argv.push_back(word);
   argv.insert(argv.end(), reader_args.begin(), reader_args.end());
   return argv;
+}
+
+std::string reply_script(const std::string& bytes) {
+  std::string text;
+  char pair[4];
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(bytes[i]));
+    text += pair;
+    text += (i % 32 == 31 || i + 1 == bytes.size()) ? '\n' : ' ';
+  }
+  return text;
 }
 
 Outcome run_reader(const Build& build, const std::vector<std::string>& sim_args) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_report.h"
 #include "process.h"
 
 namespace testsupport {
@@ -24,13 +25,9 @@ inline const Build kBuilds[] = {kPlain, kVerbose};
 /// Shows a build by its name in test names and messages.
 void PrintTo(const Build& build, std::ostream* os);
 
-/// The watchdog: its period and its line.
+/// The watchdog's period, and the inter-byte timer of the line.
 inline constexpr double kWatchdogSeconds = 25.0;
 inline constexpr double kInterByteSeconds = 1.0;
-inline const std::string kWatchdogLine = "ERROR: Cannot connect to sensors\n";
-
-/// What the verbose build prints before the first port record on a line that was set up.
-inline const std::string kVerboseStart = "Opening Serial port at 115200 Baud\nWritten R[82]\n\n";
 
 /// The line settings that the reader applies, as the controller's log names them (one line).
 inline const std::string kReaderSettings =
@@ -49,6 +46,9 @@ std::string device_under_test();
 std::vector<std::string> reader_command(const Build& build,
                                         const std::vector<std::string>& sim_args,
                                         const std::vector<std::string>& reader_args = {});
+
+/// Reply bytes as a script of the simulated controller: hex pairs, 32 to a line.
+std::string reply_script(const std::string& bytes);
 
 /// Runs `build` against the simulated controller with `sim_args`.
 Outcome run_reader(const Build& build, const std::vector<std::string>& sim_args);
