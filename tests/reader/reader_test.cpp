@@ -110,6 +110,13 @@ std::vector<Case> cases() {
           .pass = pass_of(testsupport::example_reply()),
       },
       {
+          // Every kind of device, a splitter in a splitter whose format string has a byte after
+          // its sub-port count, and a letter that names no device.
+          .name = "all_devices_example",
+          .example = "all-devices.reply",
+          .pass = pass_of(testsupport::all_devices_reply()),
+      },
+      {
           .name = "arguments_change_nothing",
           .example = "example.reply",
           .reader_args = {"-v", "--help", "/dev/null", "9600", "-"},
