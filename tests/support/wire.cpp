@@ -21,13 +21,25 @@ namespace {
 constexpr double kPatienceSeconds = 10.0;
 constexpr useconds_t kPollMicroseconds = 2000;
 
-// The terminal at `path`, opened when it is there, within the patience; -1 if it never is.
+// Whether socat has set the terminal up as asked (raw, no echo). It makes the link first and
+// sets the terminal up after: settings read in between are the pseudo-terminal's defaults.
+bool set_up_by_socat(int fd) {
+  termios settings{};
+  return tcgetattr(fd, &settings) == 0 && (settings.c_lflag & (ICANON | ECHO)) == 0;
+}
+
+// The terminal at `path`, opened when it is there and set up, within the patience; -1 if it
+// never is.
 int open_when_there(const std::string& path) {
   const double give_up = now_seconds() + kPatienceSeconds;
   for (;;) {
     int fd = open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd >= 0 || now_seconds() > give_up)
+    if (fd >= 0 && set_up_by_socat(fd))
       return fd;
+    if (fd >= 0)
+      close(fd);
+    if (now_seconds() > give_up)
+      return -1;
     usleep(kPollMicroseconds);
   }
 }
