@@ -19,7 +19,8 @@ namespace {
 // The labels of the three header lines, and the beginnings and ends of the verbose build's
 // other lines of its own, which is_verbose_only_line() also knows them by.
 const char* const kLabels[] = {"Port:", "#devices:", "format:"};
-const char kRawBytes[] = " bytes read:'";
+// The raw-bytes line: the count the read returned, then the payload buffer's bytes in hex.
+const char kRawBytes[] = "%d bytes read:'%s'\n";
 const char kRawHumid[] = "Raw Humid:";
 const char kVolts[] = " of 3.3v\n";
 const char kSplitterMiddle[] = " -- Splitter with ";
@@ -80,7 +81,7 @@ void add_read(const DeviceRead& read, float& last_temperature, Texts& out) {
     size_t at = read.letter == 'F' ? size - 1 - i : i;
     shown += text(i == 0 ? "%02x" : " %02x", byte_at(buffer, at));
   }
-  out.verbose += std::to_string(read.count) + kRawBytes + shown + "'\n";
+  out.verbose += text(kRawBytes, read.count, shown.c_str());
   const int value = byte_at(buffer, 1) << 8 | byte_at(buffer, 0);
   const bool whole = read.count == static_cast<int>(size);
   if (read.count == 0) {
@@ -383,11 +384,19 @@ bool is_verbose_only_line(const std::string& line) {
       line.ends_with(kSplitterEnd)) {
     return true;
   }
-  // "<count> bytes read:'...", the count possibly -1.
-  size_t digits = line.starts_with("-") ? 1 : 0;
-  const size_t first = digits;
-  while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-  return digits > first && line.compare(digits, sizeof kRawBytes - 1, kRawBytes) == 0;
+  // A raw-bytes line: the text of kRawBytes around a number (%d) and anything (%s).
+  const std::string format = kRawBytes;
+  const size_t number = format.find("%d"), bytes = format.find("%s");
+  const std::string before = format.substr(0, number);
+  const std::string between = format.substr(number + 2, bytes - number - 2);
+  const std::string after = format.substr(bytes + 2);
+  if (!starts_with(line, before) || !line.ends_with(after))
+    return false;
+  const char* start = line.c_str() + before.size();
+  char* end = nullptr;
+  std::strtol(start, &end, 10);
+  return end != start && line.compare(end - line.c_str(), between.size(), between) == 0 &&
+         line.size() >= static_cast<size_t>(end - line.c_str()) + between.size() + after.size();
 }
 
 std::string unlabelled(const std::string& line) {
