@@ -1,0 +1,100 @@
+#!/usr/bin/env bash
+# The board's metrics server as it runs there: BusyBox httpd with the project's httpd.conf and
+# CGI script. Checks the whole response to a scrape (status, headers, the document, its age), a
+# board without a document yet, requests that try to name another file, and a client that the
+# allow-list turns away. The document is what COMMAND prints (a pass of the metrics build).
+# Usage: serve_test.sh DEPLOY_DIR COMMAND...
+set -euo pipefail
+export LC_ALL=C
+deploy=$(realpath "$1")
+shift
+
+failures=0
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+work=$(mktemp -d)
+server=
+cleanup() {
+  [ -z "$server" ] || kill "$server" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# httpd cannot say which port it took: try a few until one binds (it exits when it cannot).
+start_server() {
+  local try port
+  for try in 1 2 3 4 5 6 7 8; do
+    port=$((20000 + (RANDOM % 20000)))
+    SENSORPOLL_DOCUMENT=$work/sensorpoll.prom \
+      busybox httpd -f -p 127.0.0.1:$port -h "$deploy/www" -c "$deploy/httpd.conf" &
+    server=$!
+    for _ in $(seq 50); do
+      curl -s -o /dev/null "http://127.0.0.1:$port/" && { url=http://127.0.0.1:$port; return 0; }
+      kill -0 "$server" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$server" 2>/dev/null || true
+    wait "$server" 2>/dev/null || true
+    server=
+  done
+  echo "cannot start busybox httpd on a loopback port" >&2
+  exit 1
+}
+
+# The whole response, headers and body, to a request from 127.0.0.1.
+fetch() {
+  curl -s -i "$@"
+}
+# Whether the response gives the document an age within [LOW, HIGH] seconds.
+age_within() {
+  local response=$1 low=$2 high=$3 age
+  age=$(sed -n 's/^sensorpoll_document_age_seconds \(-\{0,1\}[0-9]*\)$/\1/p' <<<"$response")
+  [ -n "$age" ] && [ "$age" -ge "$low" ] && [ "$age" -le "$high" ]
+}
+expect_same() {
+  local what=$1 expected=$2 actual=$3
+  [ "$expected" = "$actual" ] && return 0
+  fail "$what"
+  diff <(printf '%s\n' "$expected") <(printf '%s\n' "$actual") >&2 || true
+}
+
+main() {
+  document=$work/printed.prom
+  "$@" >"$document"
+  start_server
+  local header age_lines response expected path
+  header=$(printf 'HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n\r')
+  age_lines=$'# HELP sensorpoll_document_age_seconds Seconds since the document was written, by the board\'s clock.\n# TYPE sensorpoll_document_age_seconds gauge\nsensorpoll_document_age_seconds AGE'
+
+  # No document yet: the board answers, with no samples.
+  response=$(fetch "$url/cgi-bin/metrics")
+  expect_same "response without a document" "$header"$'\n# no document yet' "$response"
+
+  # A document written 30 seconds ago (by the server's clock), as the runner leaves it.
+  cp "$document" "$work/sensorpoll.prom"
+  touch -d "@$(($(date +%s) - 30))" "$work/sensorpoll.prom"
+  expected=$(printf '%s\n' "$header" && cat "$document" && printf '%s\n' "$age_lines")
+  # A query, a path after the script's name or a header change nothing.
+  for path in /cgi-bin/metrics '/cgi-bin/metrics?SENSORPOLL_DOCUMENT=/etc/passwd' \
+    '/cgi-bin/metrics/etc/passwd'; do
+    response=$(fetch -H 'SENSORPOLL_DOCUMENT: /etc/passwd' "$url$path")
+    age_within "$response" 30 33 || fail "GET $path: no age of 30 to 33 s in the response"
+    expect_same "GET $path" "$expected" \
+      "$(sed 's/^\(sensorpoll_document_age_seconds\) .*/\1 AGE/' <<<"$response")"
+  done
+
+  # The server itself turns away a path that leaves its folder.
+  response=$(fetch --path-as-is "$url/cgi-bin/metrics/../../../../etc/passwd")
+  [[ "$response" == 'HTTP/1.1 400 Bad Request'* ]] || fail "a path with .. was not refused"
+
+  # A client that the allow-list does not name (another loopback address) is refused.
+  response=$(curl -s -o /dev/null -w '%{http_code}' --interface 127.0.0.2 "$url/cgi-bin/metrics")
+  [ "$response" = 403 ] || fail "a client at 127.0.0.2 got status $response, not 403"
+
+  [ "$failures" -eq 0 ]
+}
+
+main "$@"
