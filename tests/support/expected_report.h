@@ -1,7 +1,10 @@
 // The reports that the readers print for a pass, built from a model of the pass: the records
 // that the reader frames, in order, with the read outcome of each device, and how the pass
 // starts and ends. Every suite takes its expected report text from here, so that each line's
-// format is written once in the tests. Each rendering is a function over the same model.
+// format is written once in the tests. Each rendering is a function over the same model, which
+// holds all that one needs: a record's place is its path in the tree (port 1 or 2 at the top,
+// the sub-port records of a splitter below it), a read's position is its place among its
+// record's reads (the letters are read in order, and a letter that names no device ends them).
 #pragma once
 
 #include <string>
