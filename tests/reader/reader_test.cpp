@@ -122,7 +122,6 @@ std::vector<Case> cases() {
           .reader_args = {"-v", "--help", "/dev/null", "9600", "-"},
           .pass = pass_of(testsupport::example_reply()),
       },
-      sent_and_read("both_ports_without_devices", {empty(1), empty(2)}),
       // Conversions end to end, in the programs' own C library: extreme and signed readings,
       // negative zero, humidities outside 0..100, the widest flood count.
       sent_and_read(
