@@ -1,6 +1,6 @@
 # Stages an install of a build (cmake --install with DESTDIR, prefix /usr) and checks what
-# lands there: exactly the expected files, the programs executable, the second name of the
-# reader's page a link to the first, and that page naming the device path of the build.
+# lands there: exactly the expected files, the programs executable, the other names of the
+# reader's page links to the first, and that page naming the device path of the build.
 #
 #   cmake -DBUILD_DIR=... -DSTAGE_DIR=... -DEXPECTED=<relative paths> -DBINDIR=bin
 #         -DMANDIR=share/man -DDEVICE=/dev/ttyS0 -P check_install.cmake
@@ -44,13 +44,15 @@ foreach(path ${installed})
 endforeach()
 
 set(page_dir ${root}/${MANDIR}/man1)
-if(NOT IS_SYMLINK ${page_dir}/sensorpoll-verbose.1)
-  message(FATAL_ERROR "sensorpoll-verbose.1 is not a symbolic link")
-endif()
-file(READ_SYMLINK ${page_dir}/sensorpoll-verbose.1 link)
-if(NOT link STREQUAL "sensorpoll.1")
-  message(FATAL_ERROR "sensorpoll-verbose.1 points to '${link}', not to sensorpoll.1")
-endif()
+foreach(name sensorpoll-verbose sensorpoll-metrics)
+  if(NOT IS_SYMLINK ${page_dir}/${name}.1)
+    message(FATAL_ERROR "${name}.1 is not a symbolic link")
+  endif()
+  file(READ_SYMLINK ${page_dir}/${name}.1 link)
+  if(NOT link STREQUAL "sensorpoll.1")
+    message(FATAL_ERROR "${name}.1 points to '${link}', not to sensorpoll.1")
+  endif()
+endforeach()
 file(READ ${page_dir}/sensorpoll.1 page)
 string(FIND "${page}" "\n.It Pa ${DEVICE}\n" device_at)
 if(device_at EQUAL -1)

@@ -83,8 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.reply = data + 1 + controls;
     input.reply_size = size - 1 - controls;
   }
-  read_port(kLine);
-  read_port(kLine);
+  read_port(kLine, 1);
+  read_port(kLine, 2);
   fuzzcheck::check_report_is_whole();
   return 0;
 }

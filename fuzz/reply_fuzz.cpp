@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testsupport::FakeLine line(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!line.ok())
     return 0;
-  read_port(line.fd());
-  read_port(line.fd());
+  read_port(line.fd(), 1);
+  read_port(line.fd(), 2);
   fuzzcheck::check_report_is_whole();
   return 0;
 }

@@ -4,9 +4,12 @@
 
 #include <cstdint>
 
+/// The payload's count, 0 to 65535.
+int humidity_count(uint8_t low, uint8_t high);
+
 /// Relative humidity in percent (not limited to 0..100) of a count at `temperature` degrees
-/// Celsius. The verbose build prints "Raw Humid:<count>" first.
+/// Celsius.
 float convert_humid(uint8_t low, uint8_t high, float temperature);
 
-/// Reads one humidity payload and prints its outcome line.
+/// Reads one humidity payload and reports it.
 void getHumid(int fd, float temperature);

@@ -1,5 +1,6 @@
-// The humidity device: the count's conversion with its temperature correction, and the report
-// lines of every read outcome in the build this test is compiled for.
+// The humidity device: the count's conversion with its temperature correction (a pure
+// function: it prints nothing), and the report lines of every read outcome in the build this
+// test is compiled for.
 #include <cstdio>
 #include <string>
 
@@ -28,15 +29,11 @@ TEST(ConvertHumid, CountAndTemperatureToPercent) {
       {0xFF, 0x03, 25.0f, "133.178497"}, {0x00, 0x00, 25.0f, "-23.806471"},
   };
   for (const Case& c : cases) {
-    float value = 0;
-    std::string printed =
-        testsupport::stdout_of([&] { value = convert_humid(c.low, c.high, c.temperature); });
     char line[64];
-    snprintf(line, sizeof line, "%f", static_cast<double>(value));
+    snprintf(line, sizeof line, "%f",
+             static_cast<double>(convert_humid(c.low, c.high, c.temperature)));
     EXPECT_EQ(line, std::string(c.line))
         << std::hex << "bytes " << int{c.low} << " " << int{c.high} << " at " << c.temperature;
-    // The verbose build shows the count it converts.
-    EXPECT_EQ(printed, kVerbose ? "Raw Humid:" + std::to_string(c.high << 8 | c.low) + "\n" : "");
   }
 }
 

@@ -68,8 +68,8 @@ int main() {
   usleep(kPauseAfterRequest);
 
   arm_watchdog(kWatchdogSeconds);
-  read_port(fd);
-  read_port(fd);
+  read_port(fd, 1);
+  read_port(fd, 2);
   // The report's last lines go out while the alarm is still held back, and an alarm that
   // came while the report was being printed, or while these lines waited on a full pipe,
   // still ends the pass with its line after them. A report that could not be written ends

@@ -1,17 +1,12 @@
-// Report lines of a device read that did not deliver its whole payload.
+// Classifying a device read by its count.
 #include "outcome.h"
 
-#include <cstdio>
-
-bool print_read_failure(int count, int expected) {
-  if (count == 0) {
-    puts("ERROR_MISSING");
-  } else if (count == expected) {
-    return true;
-  } else if (count == -1) {
-    puts("ERROR_SERIAL");
-  } else {
-    printf("ERROR_BYTECOUNT:%d assumed %d\n", count, expected);
-  }
-  return false;
+Outcome read_outcome(int count, int expected) {
+  if (count == 0)
+    return Outcome::kMissing;
+  if (count == expected)
+    return Outcome::kComplete;
+  if (count == -1)
+    return Outcome::kSerialError;
+  return Outcome::kShort;
 }

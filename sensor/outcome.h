@@ -1,7 +1,8 @@
-// The outcome of a device's one payload read, and the line that reports a failed one.
+// The outcome of a device's one payload read.
 #pragma once
 
-/// For a read that returned `count` of `expected` bytes: prints "ERROR_MISSING" (0 bytes),
-/// "ERROR_SERIAL" (-1) or "ERROR_BYTECOUNT:<count> assumed <expected>" (any other short
-/// count) and returns false; returns true, printing nothing, when the payload is complete.
-bool print_read_failure(int count, int expected);
+enum class Outcome { kComplete, kMissing, kSerialError, kShort };
+
+/// The outcome of a read that returned `count` of `expected` bytes, tested in this order:
+/// 0 is missing, `expected` complete, -1 a serial error, any other count short.
+Outcome read_outcome(int count, int expected);

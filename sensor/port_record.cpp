@@ -1,11 +1,10 @@
-// Reading a port record: header lines, then each device letter's reader in turn.
+// Reading a port record: its header, then each device letter's reader in turn.
 //
 // A record that cannot be framed (a framing read that fails or delivers nothing, a device
 // count outside 1..126, a splitter nested too deep) ends at once: nothing more is read for
-// it, the plain report prints nothing for it and the verbose one says why.
+// it, and it is reported as unframed.
 #include "port_record.h"
 
-#include <cstdio>
 #include <cstring>
 
 #include "flood.h"
@@ -16,10 +15,7 @@
 
 namespace {
 
-void report_malformed(const char* why) {
-  if (kVerbose)
-    printf("ERROR: Malformed port record: %s\n", why);
-}
+void read_record(int fd, const Place& place);
 
 void walk_devices(int fd, const char* format) {
   float last_temperature = kReferenceTemperature;
@@ -38,58 +34,61 @@ void walk_devices(int fd, const char* format) {
         break;
       default:
         // The rest of the record stays on the line, unread.
-        printf("ERROR: Unknown device '%c'\n", letter);
+        report_unknown_device(letter);
         return;
     }
   }
-  putchar('\n');
+  report_record_end();
 }
 
-}  // namespace
-
-void handle_splitter(int count, int fd, int depth) {
-  for (int i = 0; i < count; ++i) read_port(fd, depth);
+// The `count` sub-port records of the splitter record at `splitter` (none if count <= 0).
+void handle_splitter(int fd, int count, const Place& splitter) {
+  Place sub = splitter;
+  ++sub.depth;
+  for (int i = 0; i < count; ++i) {
+    sub.steps[sub.depth] = static_cast<uint8_t>(i + 1);
+    read_record(fd, sub);
+  }
 }
 
-void read_port(int fd, int depth) {
+void read_record(int fd, const Place& place) {
   signed char port = 0;
   signed char devices = 0;
   if (!read_exactly(fd, &port, 1) || !read_exactly(fd, &devices, 1)) {
-    report_malformed("cut short");
+    report_unframed("cut short");
     return;
   }
   if (devices == 0)
     return;
   if (devices < 0 || devices > kMaxDevices) {
-    report_malformed("bad device count");
+    report_unframed("bad device count");
     return;
   }
   // One byte more than the longest format string, so that it always ends with a zero byte.
   char format[kMaxDevices + 2] = {};
   int length = devices + 1;
   if (!read_exactly(fd, format, length)) {
-    report_malformed("cut short");
+    report_unframed("cut short");
     return;
   }
   if (format[0] == 'S') {
-    int subports = static_cast<signed char>(format[1]);
-    if (depth >= kMaxSplitterDepth) {
-      report_malformed("splitters nested too deep");
+    if (place.depth >= kMaxSplitterDepth) {
+      report_unframed("splitters nested too deep");
       return;
     }
-    if (kVerbose)
-      printf("Port:%d -- Splitter with %d active ports\n", port, subports);
-    handle_splitter(subports, fd, depth + 1);
+    int subports = static_cast<signed char>(format[1]);
+    report_splitter(port, subports);
+    handle_splitter(fd, subports, place);
     return;
   }
-  if (kVerbose)
-    printf("Port:");
-  printf("%d\n", port);
-  if (kVerbose)
-    printf("#devices:");
-  printf("%d\n", devices);
-  if (kVerbose)
-    printf("format:");
-  puts(format);
+  report_record(place, port, devices, format);
   walk_devices(fd, format);
+}
+
+}  // namespace
+
+void read_port(int fd, int port) {
+  Place place = {};
+  place.steps[0] = static_cast<uint8_t>(port);
+  read_record(fd, place);
 }

@@ -6,15 +6,21 @@
 // one per active sub-port. N = 0 ends a record after its two bytes.
 #pragma once
 
+#include <cstdint>
+
 /// Most device letters a record can announce (N + 1 must fit a signed byte).
 inline constexpr int kMaxDevices = 126;
 
 /// Most splitters nested inside one another; a deeper splitter is a malformed record.
 inline constexpr int kMaxSplitterDepth = 16;
 
-/// Reads one whole port record, nested records included, and prints it. `depth` is the
-/// number of splitters the record is nested in.
-void read_port(int fd, int depth = 0);
+/// Where a record sits in the reply: steps[0] is which of the pass's two records it is in
+/// (1 or 2); under `depth` splitters, steps[1..depth] are its sub-port at each (from 1).
+struct Place {
+  int depth;
+  uint8_t steps[kMaxSplitterDepth + 1];
+};
 
-/// Reads the `count` sub-port records of a splitter nested `depth` deep (none if count <= 0).
-void handle_splitter(int count, int fd, int depth = 1);
+/// Reads one whole record of the reply, nested records included, and reports it: the
+/// pass's first (`port` 1) or second (`port` 2).
+void read_port(int fd, int port);

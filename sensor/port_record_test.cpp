@@ -22,8 +22,8 @@ using testsupport::LineEnd;
 // Both ports' records, as a pass reads them.
 std::string report_of(const LineCase& c) {
   return testsupport::stdout_of_read(c, [](int fd) {
-    read_port(fd);
-    read_port(fd);
+    read_port(fd, 1);
+    read_port(fd, 2);
   });
 }
 

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "report.h"
+
 int config_serial(int fd, speed_t speed, int flow_control) {
   termios settings;
   memset(&settings, 0, sizeof settings);
@@ -26,7 +28,7 @@ int config_serial(int fd, speed_t speed, int flow_control) {
     int error = errno;
     fprintf(stderr, "can't set serial properties: %m");
     errno = error;
-    printf("ERROR: Cannot set serial properties: %m");
+    report_setup_failed();
     errno = error;
     return -1;
   }

@@ -9,8 +9,9 @@
 #include <termios.h>
 
 /// Applies the controller's line settings; 0 on success. On failure prints
-/// "can't set serial properties: %m" (stderr) and "ERROR: Cannot set serial properties: %m"
-/// (stdout), neither with a line end, and returns -1 with errno still the apply step's.
+/// "can't set serial properties: %m" on stderr with no line end, reports the failure (the
+/// text builds print "ERROR: Cannot set serial properties: %m" on stdout, no line end), and
+/// returns -1 with errno still the apply step's.
 int config_serial(int fd, speed_t speed, int flow_control);
 
 /// The line's input speed in bits per second; -1 when unknown or unreadable.

@@ -1,7 +1,5 @@
-// The temperature device: its payload read, its report lines and its conversion.
+// The temperature device: its payload read and its conversion.
 #include "temperature.h"
-
-#include <cstdio>
 
 #include "line_io.h"
 #include "outcome.h"
@@ -20,17 +18,12 @@ float convert_temp(uint8_t low, uint8_t high) {
 }
 
 float getTemp(int fd) {
-  constexpr int kPayload = 9;
+  constexpr int kPayload = payload_size(Device::kTemperature);
   uint8_t payload[kPayload] = {};
-  int count = read_line(fd, payload, kPayload);
-  if (kVerbose) {
-    printf("%d bytes read:'%02hhx %02hhx %02hhx %02hhx %02hhx %02hhx %02hhx %02hhx %02hhx'\n",
-           count, payload[0], payload[1], payload[2], payload[3], payload[4], payload[5],
-           payload[6], payload[7], payload[8]);
-  }
-  if (!print_read_failure(count, kPayload))
-    return kReferenceTemperature;
-  float value = convert_temp(payload[0], payload[1]);
-  printf("%f\n", static_cast<double>(value));
-  return value;
+  Reading reading{Device::kTemperature, read_line(fd, payload, kPayload), payload,
+                  kReferenceTemperature};
+  if (read_outcome(reading.count, kPayload) == Outcome::kComplete)
+    reading.value = convert_temp(payload[0], payload[1]);
+  report_device(reading);
+  return reading.value;
 }

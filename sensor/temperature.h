@@ -12,6 +12,6 @@ inline constexpr float kReferenceTemperature = 25.0f;
 /// Degrees Celsius of a raw register, a multiple of 1/16 from -127.9375 to 127.9375.
 float convert_temp(uint8_t low, uint8_t high);
 
-/// Reads one temperature payload, prints its outcome line and returns the temperature
+/// Reads one temperature payload, reports it and returns the temperature
 /// (kReferenceTemperature when the read did not deliver all 9 bytes).
 float getTemp(int fd);

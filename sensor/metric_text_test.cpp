@@ -1,0 +1,130 @@
+// The metrics document's text pieces: label escaping and the numbers, whose text must be the
+// same on every C library. The humidity ratio is checked against glibc's own "%f" text of
+// the same value, moved two decimal places.
+#include <cstdio>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "humidity.h"
+#include "metric_text.h"
+#include "temperature.h"
+
+namespace {
+
+template <typename Append>
+std::string text_of(Append append) {
+  char storage[128];
+  Text text{storage, sizeof storage, 0, false};
+  append(text);
+  EXPECT_FALSE(text.full);
+  return std::string(storage, text.size);
+}
+
+// The report's "%f" text of `percent` divided by 100, by moving its decimal point two places
+// to the left (trailing zeros and a bare point dropped).
+std::string ratio_from_report_text(float percent) {
+  char line[64];
+  snprintf(line, sizeof line, "%f", static_cast<double>(percent));
+  std::string digits = line;
+  std::string sign = digits[0] == '-' ? "-" : "";
+  digits.erase(0, sign.size());
+  digits.erase(digits.size() - 7, 1);  // the point before the six decimals
+  digits.insert(0, 9, '0');
+  std::string ratio = digits.substr(0, digits.size() - 8) + "." + digits.substr(digits.size() - 8);
+  ratio.erase(0, std::min(ratio.find_first_not_of('0'), ratio.find('.') - 1));
+  ratio.erase(ratio.find_last_not_of('0') + 1);
+  if (ratio.back() == '.')
+    ratio.pop_back();
+  return sign + ratio;
+}
+
+TEST(MetricText, LabelValueEscaping) {
+  struct Case {
+    const char* value;
+    const char* text;
+  };
+  const Case cases[] = {
+      {"2.1.3", "2.1.3"},
+      {"a\"b", "a\\\"b"},
+      {"back\\slash", "back\\\\slash"},
+      {"two\nlines", "two\\nlines"},
+      {"", ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(text_of([&](Text& t) { append_label_value(t, c.value); }), c.text) << c.value;
+}
+
+TEST(MetricText, Integers) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {0, "0"}, {-1, "-1"}, {65535, "65535"}, {INT64_MIN, "-9223372036854775808"}};
+  for (const auto& [n, text] : cases) EXPECT_EQ(text_of([&](Text& t) { append_int(t, n); }), text);
+}
+
+TEST(MetricText, TemperatureSixteenths) {
+  struct Case {
+    uint8_t low, high;
+    const char* text;
+  };
+  const Case cases[] = {
+      {0x91, 0x01, "25.0625"},   {0x08, 0x00, "0.5"},      {0x00, 0x00, "0"},
+      {0x50, 0x05, "85"},        {0xFF, 0x07, "127.9375"}, {0xF8, 0xFF, "-0.5"},
+      {0xFF, 0xFF, "-0.0625"},   {0x6F, 0xFE, "-25.0625"}, {0x90, 0xFC, "-55"},
+      {0x01, 0x80, "-127.9375"}, {0x00, 0x80, "-0"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(text_of([&](Text& t) { append_sixteenths(t, convert_temp(c.low, c.high)); }), c.text);
+  }
+  // Every register: the text reads back as the very value.
+  for (int raw = 0; raw < 65536; ++raw) {
+    float value = convert_temp(raw & 0xFF, raw >> 8);
+    std::string text = text_of([&](Text& t) { append_sixteenths(t, value); });
+    ASSERT_EQ(std::stof(text), value) << raw << " " << text;
+  }
+}
+
+TEST(MetricText, HumidityRatioFromTheReportText) {
+  const std::pair<float, const char*> cases[] = {
+      {54.762741f, "0.54762741"},
+      {-0.020870f, "-0.0002087"},
+      {133.178497f, "1.33178497"},
+      {-23.806471f, "-0.23806471"},
+      {100.0f, "1"},
+      {0.0f, "0"},
+      {-0.0f, "-0"},
+      {1e-9f, "0"},
+      {-1e-9f, "-0"},
+      // Exact ties at the sixth decimal, rounded to even as glibc rounds them.
+      {65536.0078125f, "655.36007812"},
+      {65536.0234375f, "655.36023438"},
+  };
+  for (const auto& [percent, text] : cases) {
+    EXPECT_EQ(text_of([&](Text& t) { append_percent_as_ratio(t, percent); }), text) << percent;
+    EXPECT_EQ(ratio_from_report_text(percent), text) << percent;
+  }
+  // Every count at temperatures across the range.
+  for (float temperature : {-127.9375f, -10.0f, 0.0f, 25.0f, 85.0f, 127.9375f}) {
+    for (int count = 0; count < 65536; ++count) {
+      float percent = convert_humid(count & 0xFF, count >> 8, temperature);
+      ASSERT_EQ(text_of([&](Text& t) { append_percent_as_ratio(t, percent); }),
+                ratio_from_report_text(percent))
+          << count << " at " << temperature;
+    }
+  }
+}
+
+TEST(MetricText, Seconds) {
+  EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 12, 345678901); }), "12.345678");
+  EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 1766000000, 5000); }), "1766000000.000005");
+  EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 0, 0); }), "0.000000");
+}
+
+TEST(MetricText, WhatDoesNotFitIsLeftOut) {
+  char storage[4];
+  Text text{storage, sizeof storage, 0, false};
+  append(text, "abcdef");
+  EXPECT_EQ(std::string(storage, text.size), "abcd");
+  EXPECT_TRUE(text.full);
+}
+
+}  // namespace
