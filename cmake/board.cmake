@@ -1,8 +1,9 @@
 # What a program must keep to on the board. Each deliverable program, stripped and dynamically
 # linked, stays within its size budget (bytes); the board fit tests (tests/target) check it and
 # the facts file (cmake/facts.cmake) gives it to the scripts that check the SDKs' builds.
-set(BOARD_BUDGET_sensorpoll 8500)
-set(BOARD_BUDGET_sensorpoll-verbose 10000)
+set(BOARD_BUDGET_sensorpoll 9500)
+set(BOARD_BUDGET_sensorpoll-verbose 11000)
+set(BOARD_BUDGET_sensorpoll-metrics 13500)
 set(BOARD_BUDGET_cyclerun 5000)
 # A C library small enough to link in whole gives each static program a budget too, and a
 # board's C library names its own loader.

@@ -17,6 +17,7 @@
 #include <cstring>
 
 #include "port_record.h"
+#include "report.h"
 #include "report_check.h"
 
 extern "C" ssize_t __real_read(int fd, void* buffer, size_t count);
@@ -83,8 +84,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     input.reply = data + 1 + controls;
     input.reply_size = size - 1 - controls;
   }
+  report_begin();
   read_port(kLine, 1);
   read_port(kLine, 2);
+  report_end();
   fuzzcheck::check_report_is_whole();
   return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "fake_line.h"
 #include "port_record.h"
+#include "report.h"
 #include "report_check.h"
 
 namespace {
@@ -27,8 +28,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   testsupport::FakeLine line(std::string_view(reinterpret_cast<const char*>(data), size));
   if (!line.ok())
     return 0;
+  report_begin();
   read_port(line.fd(), 1);
   read_port(line.fd(), 2);
+  report_end();
   fuzzcheck::check_report_is_whole();
   return 0;
 }

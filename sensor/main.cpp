@@ -20,7 +20,6 @@ constexpr unsigned char kRequest = 'R';
 constexpr useconds_t kPauseBeforeRequest = 100000;
 constexpr useconds_t kPauseAfterRequest = 50000;
 constexpr unsigned kWatchdogSeconds = 25;
-constexpr const char* kProgramName = kVerbose ? "sensorpoll-verbose" : "sensorpoll";
 
 // Started with a standard stream closed, the open would hand the line that stream's
 // descriptor, and the report (or the setup's failure lines) would go to the controller. The
@@ -34,47 +33,38 @@ int keep_off_standard_streams(int fd) {
   return moved;
 }
 
-// A report that did not reach standard output (a full file system under the log, a closed
-// stream) is a pass that did not deliver: it says so on standard error and ends with -1, so
-// that whatever runs the reader learns that the reading is lost.
-void check_report_written() {
-  if (fflush(stdout) == 0 && !ferror(stdout))
-    return;
-  fprintf(stderr, "%s: cannot write the report: %m\n", kProgramName);
-  exit(-1);
-}
-
 }  // namespace
 
 int main() {
+  report_begin();
   // A failed open leaves -1, which the line setup reports.
   int fd = keep_off_standard_streams(open(SENSORPOLL_DEVICE, O_RDWR | O_NOCTTY | O_NONBLOCK));
-  if (config_serial(fd, B115200, 0) < 0) {
-    fprintf(stderr, "Unable to configure serial port: %m");
-    printf("ERROR: Unable to configure serial port");
-  } else {
+  bool configured = config_serial(fd, B115200, 0) >= 0;
+  if (configured)
     fcntl(fd, F_SETFL, 0);  // blocking reads from here on
-  }
-  if (kVerbose)
-    printf("Opening Serial port at %d Baud\n", getbaud(fd));
+  else
+    fprintf(stderr, "Unable to configure serial port: %m");
+  report_line(fd, configured);
 
   usleep(kPauseBeforeRequest);
   if (write(fd, &kRequest, 1) != 1) {
-    puts("ERROR: Cannot write to sensors");
+    report_request_failed();
+    report_end();
     exit(-1);
   }
-  if (kVerbose)
-    printf("Written %c[%d]\n\n", kRequest, kRequest);
+  report_request_written(kRequest);
   usleep(kPauseAfterRequest);
 
   arm_watchdog(kWatchdogSeconds);
   read_port(fd, 1);
   read_port(fd, 2);
-  // The report's last lines go out while the alarm is still held back, and an alarm that
-  // came while the report was being printed, or while these lines waited on a full pipe,
-  // still ends the pass with its line after them. A report that could not be written ends
-  // the pass first: the watchdog's line would be lost the same way.
-  check_report_written();
+  // An alarm that came after the last read, outside any wait on the line, ends the pass with
+  // the watchdog's report. The rest of the report goes out while the alarm is still held
+  // back; a report that could not be written ends the pass (the watchdog's would be lost the
+  // same way), and an alarm that came while it was written ends it after it.
+  watchdog_check();
+  if (!report_end())
+    exit(-1);
   watchdog_check();
   close(fd);
   return 0;

@@ -56,9 +56,10 @@ TEST(MetricText, LabelValueEscaping) {
 }
 
 TEST(MetricText, Integers) {
-  const std::pair<int64_t, const char*> cases[] = {
-      {0, "0"}, {-1, "-1"}, {65535, "65535"}, {INT64_MIN, "-9223372036854775808"}};
-  for (const auto& [n, text] : cases) EXPECT_EQ(text_of([&](Text& t) { append_int(t, n); }), text);
+  const std::pair<int32_t, const char*> cases[] = {
+      {0, "0"}, {-1, "-1"}, {65535, "65535"}, {INT32_MIN, "-2147483648"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(text_of([&](Text& t) { append_int(t, c.first); }), c.second);
 }
 
 TEST(MetricText, TemperatureSixteenths) {
@@ -98,9 +99,9 @@ TEST(MetricText, HumidityRatioFromTheReportText) {
       {65536.0078125f, "655.36007812"},
       {65536.0234375f, "655.36023438"},
   };
-  for (const auto& [percent, text] : cases) {
-    EXPECT_EQ(text_of([&](Text& t) { append_percent_as_ratio(t, percent); }), text) << percent;
-    EXPECT_EQ(ratio_from_report_text(percent), text) << percent;
+  for (const auto& c : cases) {
+    EXPECT_EQ(text_of([&](Text& t) { append_percent_as_ratio(t, c.first); }), c.second) << c.first;
+    EXPECT_EQ(ratio_from_report_text(c.first), c.second) << c.first;
   }
   // Every count at temperatures across the range.
   for (float temperature : {-127.9375f, -10.0f, 0.0f, 25.0f, 85.0f, 127.9375f}) {
@@ -117,6 +118,8 @@ TEST(MetricText, Seconds) {
   EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 12, 345678901); }), "12.345678");
   EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 1766000000, 5000); }), "1766000000.000005");
   EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 0, 0); }), "0.000000");
+  EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 4294967295u, 999999999); }),
+            "4294967295.999999");
 }
 
 TEST(MetricText, WhatDoesNotFitIsLeftOut) {

@@ -1,15 +1,16 @@
 // The metrics report: one pass as a Prometheus text exposition (format 0.0.4) document.
 //
-// The pass's readings are kept in memory as they come and the document is made from them
-// and written with write(2) in one piece at the end of the pass, or by the watchdog's
-// handler when the alarm ends it. The handler runs only while the pass waits on the line
-// (watchdog.cpp), never while a reading is being stored, and everything it does (the text
-// of metric_text.h, clock_gettime, write, _exit) is async-signal-safe.
+// Each device read becomes its sample lines as it comes, kept in memory; the document is made
+// from them, family by family, and written with write(2) in one piece at the end of the pass,
+// or by the watchdog's handler when the alarm ends the pass. The handler runs only while the
+// pass waits on the line (watchdog.cpp), never while a reading is being stored, and all it
+// does (metric_text.h, clock_gettime, write, _exit) is async-signal-safe.
 //
 // Each device is named by its place: the top-level record (port), the splitter path, the
 // position of its letter and its kind. After a short read, an unknown letter or an unframed
 // record the rest of the reply may be shifted, so the pass is out of step from there on and
 // no later read is exported as a reading.
+#include <sys/mman.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -23,234 +24,137 @@
 
 namespace {
 
-constexpr const char* kProgramName = "sensorpoll-metrics";
-
 /// Most device reads a pass's document holds; the reads after them make the pass out of
 /// step, since the document can no longer say what the rest of the reply was.
 constexpr int kMaxReadings = 512;
 
+// The document's families, in its order: the value families in the order of Device, the
+// other device families, then the pass's.
+enum Family {
+  kTemperature,
+  kHumidity,
+  kFlood,
+  kReadComplete,
+  kReadBytes,
+  kCompleted,
+  kFailure,
+  kOutOfStep,
+  kUnknown,
+  kUnframed,
+  kDuration,
+  kTimestamp,
+  kFamilies
+};
+
+const struct {
+  const char* name;
+  const char* help;
+} kFamily[kFamilies] = {
+    {"sensorpoll_temperature_celsius", "Degrees Celsius."},
+    {"sensorpoll_humidity_ratio", "Relative humidity / 100."},
+    {"sensorpoll_flood_raw", "Flood count as received."},
+    {"sensorpoll_device_read_complete", "1: whole payload read."},
+    {"sensorpoll_device_read_bytes", "Bytes the read returned."},
+    {"sensorpoll_pass_completed", "1: both records read to their end."},
+    {"sensorpoll_pass_failure", "1: the pass failed for this reason."},
+    {"sensorpoll_pass_out_of_step", "1: the rest of the reply is unreliable."},
+    {"sensorpoll_unknown_devices", "Letters that named no device."},
+    {"sensorpoll_unframed_records", "Records that could not be framed."},
+    {"sensorpoll_pass_duration_seconds", "Seconds from the start."},
+    {"sensorpoll_pass_timestamp_seconds", "Unix time at the end."},
+};
+
+void header(Text& text, int family) {
+  put(text, "# HELP %s %s\n# TYPE %s gauge\n", kFamily[family].name, kFamily[family].help,
+      kFamily[family].name);
+}
+
+const char* const kKinds[] = {"temperature", "humidity", "flood"};  // in the order of Device
+const char* const kOutcomes[] = {"complete", "missing", "serial_error", "short"};  // of Outcome
+
+// The sample lines of one device read: in its value family (empty unless exported), in
+// read_complete and in read_bytes.
 struct Stored {
-  Place place;
-  uint8_t position;  // of the letter in its format string, from 1
   Device device;
-  int8_t count;
-  bool out_of_step;  // read after the pass went out of step
-  float value;
-  uint16_t flood;
+  char lines[3][192];
 };
 
 struct Pass {
   timespec start;
-  Stored readings[kMaxReadings];
+  Stored* readings;  // room for kMaxReadings, or none
   int stored;
-  Place place;  // of the current record
-  int position;
+  Place place;   // of the current record
+  int position;  // of the current record's last device letter, from 1
   bool out_of_step;
   int unknown_devices;
   int unframed_records;
   bool line_setup_failed;
   bool request_failed;
+  bool written;  // the document has gone out (or failed to)
 };
 
 Pass pass;
 
-// Room for every line of every reading (the longest line is well under 256 bytes) and the
-// pass's own lines.
-char document[kMaxReadings * 3 * 256 + 4096];
-
-const char* kind_of(Device device) {
-  switch (device) {
-    case Device::kTemperature:
-      return "temperature";
-    case Device::kHumidity:
-      return "humidity";
-    case Device::kFlood:
-      break;
-  }
-  return "flood";
-}
-
-const char* outcome_of(const Stored& r) {
-  if (r.out_of_step)
-    return "out_of_step";
-  switch (read_outcome(r.count, payload_size(r.device))) {
-    case Outcome::kComplete:
-      return "complete";
-    case Outcome::kMissing:
-      return "missing";
-    case Outcome::kSerialError:
-      return "serial_error";
-    case Outcome::kShort:
-      break;
-  }
-  return "short";
-}
-
-bool is_value(const Stored& r) {
-  return !r.out_of_step && read_outcome(r.count, payload_size(r.device)) == Outcome::kComplete;
-}
-
-void family(Text& text, const char* name, const char* help) {
-  append(text, "# HELP ");
-  append(text, name);
-  append(text, " ");
-  append(text, help);
-  append(text, "\n# TYPE ");
-  append(text, name);
-  append(text, " gauge\n");
-}
-
-void label(Text& text, const char* name, const char* value) {
-  append(text, name);
-  append(text, "=\"");
-  append_label_value(text, value);
-  append(text, "\"");
-}
-
-void label(Text& text, const char* name, int value) {
-  char digits[12];
-  Text number{digits, sizeof digits - 1, 0, false};
-  append_int(number, value);
-  digits[number.size] = '\0';
-  label(text, name, digits);
-}
-
-// name{port="2",path="2.1",position="1",kind="flood"[,outcome="..."]}
-void device_series(Text& text, const char* name, const Stored& r, bool with_outcome) {
-  char path[4 * (kMaxSplitterDepth + 1)];
-  Text steps{path, sizeof path - 1, 0, false};
-  for (int i = 0; i <= r.place.depth; ++i) {
-    if (i > 0)
-      append(steps, ".");
-    append_int(steps, r.place.steps[i]);
-  }
-  path[steps.size] = '\0';
-  append(text, name);
-  append(text, "{");
-  label(text, "port", r.place.steps[0]);
-  append(text, ",");
-  label(text, "path", path);
-  append(text, ",");
-  label(text, "position", r.position);
-  append(text, ",");
-  label(text, "kind", kind_of(r.device));
-  if (with_outcome) {
-    append(text, ",");
-    label(text, "outcome", outcome_of(r));
-  }
-  append(text, "} ");
-}
-
-void values(Text& text, Device device, const char* name, const char* help) {
-  bool any = false;
-  for (int i = 0; i < pass.stored; ++i) {
-    const Stored& r = pass.readings[i];
-    if (r.device != device || !is_value(r))
-      continue;
-    if (!any)
-      family(text, name, help);
-    any = true;
-    device_series(text, name, r, false);
-    if (device == Device::kTemperature)
-      append_sixteenths(text, r.value);
-    else if (device == Device::kHumidity)
-      append_percent_as_ratio(text, r.value);
-    else
-      append_int(text, r.flood);
-    append(text, "\n");
-  }
-}
-
-void reads(Text& text) {
-  if (pass.stored == 0)
-    return;
-  family(text, "sensorpoll_device_read_complete",
-         "1 when the device's one payload read delivered its whole payload, else 0.");
-  for (int i = 0; i < pass.stored; ++i) {
-    device_series(text, "sensorpoll_device_read_complete", pass.readings[i], false);
-    append(text, is_value(pass.readings[i]) ? "1\n" : "0\n");
-  }
-  family(text, "sensorpoll_device_read_bytes",
-         "Bytes the device's one payload read returned (-1 serial error, 0 missing).");
-  for (int i = 0; i < pass.stored; ++i) {
-    device_series(text, "sensorpoll_device_read_bytes", pass.readings[i], true);
-    append_int(text, pass.readings[i].count);
-    append(text, "\n");
-  }
-}
-
-void gauge(Text& text, const char* name, const char* help, int64_t value) {
-  family(text, name, help);
-  append(text, name);
-  append(text, " ");
-  append_int(text, value);
-  append(text, "\n");
-}
-
-void seconds(Text& text, const char* name, const char* help, const timespec& t) {
-  family(text, name, help);
-  append(text, name);
-  append(text, " ");
-  append_seconds(text, t.tv_sec, t.tv_nsec);
-  append(text, "\n");
-}
+// Mapped at the start of the pass, so that the watchdog's handler needs no allocation:
+// static storage this size would make the program file larger on some boards (the linker
+// aligns a large data segment to a page), and a heap would bring the allocator into a static
+// build.
+constexpr size_t kDocumentSize = sizeof(Stored) * kMaxReadings + 4096;
+char* document;
+Stored* readings;
 
 // The document of the pass so far, ended as `completed` and `watchdog` say.
 Text render(bool completed, bool watchdog) {
-  Text text{document, sizeof document, 0, false};
-  values(text, Device::kTemperature, "sensorpoll_temperature_celsius",
-         "Temperature of a device, in degrees Celsius.");
-  values(text, Device::kHumidity, "sensorpoll_humidity_ratio",
-         "Relative humidity of a device (the report's percent / 100), corrected for the last "
-         "temperature of its record.");
-  values(text, Device::kFlood, "sensorpoll_flood_raw", "Flood count of a device, as received.");
-  reads(text);
-  gauge(text, "sensorpoll_pass_completed", "1 when both port records were read to their end.",
-        completed);
-  const char* failure = "sensorpoll_pass_failure";
-  family(text, failure, "1 when the pass failed for this reason.");
-  const struct {
-    const char* reason;
-    bool failed;
-  } reasons[] = {{"line_setup", pass.line_setup_failed},
-                 {"request_write", pass.request_failed},
-                 {"watchdog", watchdog},
-                 {"line_busy", false}};
-  for (const auto& r : reasons) {
-    append(text, failure);
-    append(text, "{");
-    label(text, "reason", r.reason);
-    append(text, r.failed ? "} 1\n" : "} 0\n");
+  Text text{document, document != nullptr ? kDocumentSize : 0, 0, false};
+  for (int family = kTemperature; family <= kReadBytes; ++family) {
+    bool first = true;
+    for (int i = 0; i < pass.stored; ++i) {
+      const Stored& r = pass.readings[i];
+      if (family < kReadComplete && static_cast<int>(r.device) != family)
+        continue;
+      const char* line = r.lines[family < kReadComplete ? 0 : family - kFlood];
+      if (*line != '\0') {
+        if (first)
+          header(text, family);
+        first = false;
+        append(text, line);
+      }
+    }
   }
-  gauge(text, "sensorpoll_pass_out_of_step",
-        "1 once a short read, an unknown letter or an unframed record made the rest of the "
-        "reply unreliable; no value read after it is exported.",
-        pass.out_of_step);
-  gauge(text, "sensorpoll_unknown_devices", "Device letters in this pass that named no device.",
-        pass.unknown_devices);
-  gauge(text, "sensorpoll_unframed_records", "Port records in this pass that could not be framed.",
-        pass.unframed_records);
-  timespec now;
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  timespec duration = {};
-  duration.tv_sec = now.tv_sec - pass.start.tv_sec;
-  duration.tv_nsec = now.tv_nsec - pass.start.tv_nsec;
-  if (duration.tv_nsec < 0) {
-    --duration.tv_sec;
-    duration.tv_nsec += 1000000000L;
+  timespec now[2];
+  clock_gettime(CLOCK_MONOTONIC, &now[0]);
+  clock_gettime(CLOCK_REALTIME, &now[1]);
+  now[0].tv_sec -= pass.start.tv_sec;
+  now[0].tv_nsec -= pass.start.tv_nsec;
+  if (now[0].tv_nsec < 0) {
+    --now[0].tv_sec;
+    now[0].tv_nsec += 1000000000L;
   }
-  seconds(text, "sensorpoll_pass_duration_seconds",
-          "Time from the program's start to the end of the pass.", duration);
-  clock_gettime(CLOCK_REALTIME, &now);
-  seconds(text, "sensorpoll_pass_timestamp_seconds",
-          "Unix time at the end of the pass, by the board's clock.", now);
+  const int values[] = {completed, 0, pass.out_of_step, pass.unknown_devices,
+                        pass.unframed_records};
+  for (int family = kCompleted; family < kFamilies; ++family) {
+    const char* name = kFamily[family].name;
+    header(text, family);
+    if (family == kFailure) {
+      put(text,
+          "%s{reason=\"line_setup\"} %u\n%s{reason=\"request_write\"} %u\n"
+          "%s{reason=\"watchdog\"} %u\n%s{reason=\"line_busy\"} %u\n",
+          name, pass.line_setup_failed, name, pass.request_failed, name, watchdog, name, 0);
+    } else if (family < kDuration) {
+      put(text, "%s %d\n", name, values[family - kCompleted]);
+    } else {
+      const timespec& t = now[family - kDuration];
+      put(text, "%s %u.%06u\n", name, static_cast<unsigned>(t.tv_sec),
+          static_cast<unsigned>(t.tv_nsec / 1000));
+    }
+  }
   return text;
 }
 
 // Writes the whole document; false when it could not be (errno says why).
 bool write_document(const Text& text) {
   if (text.full) {
-    errno = ENOBUFS;
+    errno = ENOMEM;
     return false;
   }
   for (size_t done = 0; done < text.size;) {
@@ -267,7 +171,16 @@ bool write_document(const Text& text) {
 }  // namespace
 
 void report_begin() {
+  if (document == nullptr) {
+    void* storage = mmap(nullptr, kDocumentSize + sizeof(Stored) * kMaxReadings,
+                         PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (storage != MAP_FAILED) {
+      document = static_cast<char*>(storage);
+      readings = reinterpret_cast<Stored*>(document + kDocumentSize);
+    }
+  }
   pass = {};
+  pass.readings = readings;
   clock_gettime(CLOCK_MONOTONIC, &pass.start);
 }
 
@@ -292,19 +205,38 @@ void report_splitter(int, int) {}
 
 void report_device(const Reading& reading) {
   ++pass.position;
-  if (pass.stored == kMaxReadings) {
+  if (pass.readings == nullptr || pass.stored == kMaxReadings) {
     pass.out_of_step = true;
     return;
   }
   Stored& r = pass.readings[pass.stored++];
-  r.place = pass.place;
-  r.position = static_cast<uint8_t>(pass.position);
   r.device = reading.device;
-  r.count = static_cast<int8_t>(reading.count);
-  r.out_of_step = pass.out_of_step;
-  r.value = reading.value;
-  r.flood = static_cast<uint16_t>(flood_count(reading.payload));
-  if (read_outcome(reading.count, payload_size(reading.device)) == Outcome::kShort)
+  Outcome outcome = read_outcome(reading.count, payload_size(reading.device));
+  // {port="2",path="2.1",position="1",kind="flood"
+  char labels[128];
+  Text l{labels, sizeof labels - 1, 0, false};
+  put(l, "{port=\"%u\",path=\"%u", pass.place.steps[0], pass.place.steps[0]);
+  for (int i = 1; i <= pass.place.depth; ++i) put(l, ".%u", pass.place.steps[i]);
+  put(l, "\",position=\"%d\",kind=\"%q\"", pass.position, kKinds[static_cast<int>(r.device)]);
+  labels[l.size] = '\0';
+  const bool exported = !pass.out_of_step && outcome == Outcome::kComplete;
+  Text line[3];
+  for (int i = 0; i < 3; ++i) line[i] = {r.lines[i], sizeof r.lines[i] - 1, 0, false};
+  if (exported) {
+    put(line[0], "%s%s} ", kFamily[static_cast<int>(r.device)].name, labels);
+    if (r.device == Device::kTemperature)
+      append_sixteenths(line[0], reading.value);
+    else if (r.device == Device::kHumidity)
+      append_percent_as_ratio(line[0], reading.value);
+    else
+      put(line[0], "%d", flood_count(reading.payload));
+    append(line[0], "\n");
+  }
+  put(line[1], "%s%s} %u\n", kFamily[kReadComplete].name, labels, exported);
+  put(line[2], "%s%s,outcome=\"%q\"} %d\n", kFamily[kReadBytes].name, labels,
+      pass.out_of_step ? "out_of_step" : kOutcomes[static_cast<int>(outcome)], reading.count);
+  for (int i = 0; i < 3; ++i) r.lines[i][line[i].size] = '\0';
+  if (outcome == Outcome::kShort)
     pass.out_of_step = true;
 }
 
@@ -321,18 +253,19 @@ void report_unframed(const char*) {
 }
 
 bool report_end() {
+  pass.written = true;
   bool completed = !pass.request_failed && pass.unknown_devices == 0 && pass.unframed_records == 0;
   if (write_document(render(completed, false)))
     return true;
-  fprintf(stderr, "%s: cannot write the report: %m\n", kProgramName);
+  fprintf(stderr, "sensorpoll-metrics: cannot write the report: %m\n");
   return false;
 }
 
+// An alarm that comes once the document is out (or while it goes out) ends the pass with
+// status -1 and no second document. The exit status tells of a document that could not be
+// written; its line on standard error is for the end of a pass that was not cut short.
 void report_watchdog() {
-  if (!write_document(render(false, true))) {
-    static const char kLost[] = "sensorpoll-metrics: cannot write the report\n";
-    ssize_t ignored = write(STDERR_FILENO, kLost, sizeof kLost - 1);
-    (void)ignored;
-  }
+  if (!pass.written)
+    write_document(render(false, true));
   _exit(255);
 }

@@ -1,19 +1,19 @@
 // SIGALRM handling for the watchdog; the only place that speaks signals.
 //
-// The handler prints with stdio and exits, which is sound only when the signal has not
-// interrupted stdio itself: then it would mix its line into a half-written buffer, or lose
-// or repeat output. So SIGALRM stays blocked from the moment the watchdog is armed, and is
-// let through only around the reads of the line: there the pass is inside read() or
-// sigprocmask(), never inside stdio, and the handler may use stdio and exit() safely.
-// It is installed without SA_RESTART and never returns, so a read cut short by the alarm
-// never comes back to report an error of its own.
+// The handler puts out the watchdog's report (report.h) and ends the process. A text report
+// is printed with stdio, which is sound only when the signal has not interrupted stdio
+// itself: then it would mix its line into a half-written buffer, or lose or repeat output.
+// So SIGALRM stays blocked from the moment the watchdog is armed, and is let through only
+// around the reads of the line: there the pass is inside read() or sigprocmask(), never
+// inside stdio (nor in the middle of storing a reading), and the handler may use stdio and
+// exit() safely. It is installed without SA_RESTART and never returns, so a read cut short
+// by the alarm never comes back to report an error of its own.
 #include "watchdog.h"
 
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include "report.h"
 
 namespace {
 
@@ -23,8 +23,7 @@ sigset_t alarm_only;
 }  // namespace
 
 void alarm_wakeup(int) {
-  puts("ERROR: Cannot connect to sensors");
-  exit(-1);
+  report_watchdog();
 }
 
 void arm_watchdog(unsigned seconds) {

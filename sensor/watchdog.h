@@ -1,11 +1,12 @@
 // The pass's watchdog: a pass that has not ended this many seconds after it was armed ends
-// with "ERROR: Cannot connect to sensors" and exit status -1.
+// with the watchdog's report ("ERROR: Cannot connect to sensors" in the text builds) and exit
+// status -1.
 //
 // The alarm is taken only while the pass waits on the line (or at the end of the pass),
 // never in the middle of a print, so its line always follows the earlier output whole.
 #pragma once
 
-/// SIGALRM's handler: prints the watchdog line and ends the process with status -1.
+/// SIGALRM's handler: puts out the watchdog's report and ends the process with status -1.
 [[noreturn]] void alarm_wakeup(int signal_number);
 
 /// Installs alarm_wakeup and sets the alarm; it is never cancelled.

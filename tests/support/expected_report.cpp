@@ -14,6 +14,21 @@ namespace testsupport {
 const std::string kWatchdogLine = "ERROR: Cannot connect to sensors\n";
 const std::string kVerboseStart = "Opening Serial port at 115200 Baud\nWritten R[82]\n\n";
 
+// A temperature register: sixteenths of a degree, 11 bits of magnitude, the sign put on last.
+float celsius(uint8_t low, uint8_t high) {
+  int reading = static_cast<int16_t>(high << 8 | low);
+  bool negative = reading < 0;
+  float magnitude = static_cast<float>((negative ? -reading : reading) & 0x7ff) / 16.0f;
+  return negative ? -magnitude : magnitude;
+}
+
+// Relative humidity from a count of 1/1024 of full scale, corrected for `temperature`; the
+// sensor's humidity is held in single precision before the correction.
+float relative_humidity(int count, float temperature) {
+  float sensor = static_cast<float>((count / 1024.0 - 0.1515) / 0.00636);
+  return static_cast<float>(sensor / (1.0546 - 0.00216 * temperature));
+}
+
 namespace {
 
 // The labels of the three header lines, and the beginnings and ends of the verbose build's
@@ -52,21 +67,6 @@ struct Texts {
 
 uint8_t byte_at(const std::string& buffer, size_t i) {
   return static_cast<uint8_t>(buffer[i]);
-}
-
-// A temperature register: sixteenths of a degree, 11 bits of magnitude, the sign put on last.
-float celsius(uint8_t low, uint8_t high) {
-  int reading = static_cast<int16_t>(high << 8 | low);
-  bool negative = reading < 0;
-  float magnitude = static_cast<float>((negative ? -reading : reading) & 0x7ff) / 16.0f;
-  return negative ? -magnitude : magnitude;
-}
-
-// Relative humidity from a count of 1/1024 of full scale, corrected for `temperature`; the
-// sensor's humidity is held in single precision before the correction.
-float relative_humidity(int count, float temperature) {
-  float sensor = static_cast<float>((count / 1024.0 - 0.1515) / 0.00636);
-  return static_cast<float>(sensor / (1.0546 - 0.00216 * temperature));
 }
 
 // One device's lines; a temperature device's reading becomes the record's last temperature.

@@ -7,6 +7,7 @@
 // record's reads (the letters are read in order, and a letter that names no device ends them).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct DeviceRead {
   std::string bytes;  ///< the bytes that the read returned (the rest of the buffer stays 0)
   int count;          ///< the read's result: bytes.size(), or 0 (missing), -1 (serial error)
 };
+
+/// The degrees Celsius of a temperature register, and the relative humidity in percent of a
+/// humidity count at a temperature, as the reader computes them.
+float celsius(uint8_t low, uint8_t high);
+float relative_humidity(int count, float temperature);
 
 /// The bytes of a hexadecimal text such as "91 01 4b" (pairs, spaces between them).
 std::string bytes_of_hex(const std::string& hex);
