@@ -4,24 +4,9 @@
 #include "metric_text.h"
 
 #include <bit>
-#include <cstdarg>
 #include <cstring>
 
 namespace {
-
-inline void append_char(Text& text, char c) {
-  if (text.size < text.capacity)
-    text.data[text.size++] = c;
-  else
-    text.full = true;
-}
-
-void append_unsigned(Text& text, uint32_t n, int places) {
-  char digits[10];
-  int count = 0;
-  for (; n != 0 || count < places; n /= 10) digits[count++] = static_cast<char>('0' + n % 10);
-  while (count > 0) append_char(text, digits[--count]);
-}
 
 // Drops the trailing zeros of a number that ends in a fraction, and its point if nothing is
 // left after it.
@@ -31,70 +16,52 @@ void trim_fraction(Text& text) {
     --text.size;
 }
 
-const char* sign_of(float value) {
-  return std::bit_cast<uint32_t>(value) >> 31 != 0 ? "-" : "";
+bool is_negative(float value) {
+  return std::bit_cast<uint32_t>(value) >> 31 != 0;
 }
 
 }  // namespace
 
-void put(Text& text, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  for (const char* f = format; *f != '\0'; ++f) {
-    if (*f != '%') {
-      append_char(text, *f);
-      continue;
-    }
-    int places = 1;
-    if (f[1] == '0') {
-      places = f[2] - '0';
-      f += 2;
-    }
-    char conversion = *++f;
-    if (conversion == 's') {
-      append(text, va_arg(args, const char*));
-    } else if (conversion == 'q') {
-      append_label_value(text, va_arg(args, const char*));
-    } else {
-      // 'd' or 'u'
-      unsigned n = va_arg(args, unsigned);
-      if (conversion == 'd' && static_cast<int>(n) < 0) {
-        append_char(text, '-');
-        n = 0u - n;
-      }
-      append_unsigned(text, n, places);
-    }
-  }
-  va_end(args);
-}
-
-void append(Text& text, const char* s) {
-  size_t length = strlen(s);
+void append(Text& text, std::string_view s) {
+  size_t length = s.size();
   if (length > text.capacity - text.size) {
     length = text.capacity - text.size;
     text.full = true;
   }
-  memcpy(text.data + text.size, s, length);
+  memcpy(text.data + text.size, s.data(), length);
   text.size += length;
 }
 
-void append_label_value(Text& text, const char* value) {
-  for (; *value != '\0'; ++value) {
-    if (*value == '\\' || *value == '"' || *value == '\n')
-      append_char(text, '\\');
-    append_char(text, *value == '\n' ? 'n' : *value);
+void append_unsigned(Text& text, uint32_t n, int places) {
+  char digits[10];
+  int count = 0;
+  for (; n != 0 || count < places; n /= 10) digits[9 - count++] = static_cast<char>('0' + n % 10);
+  append(text, std::string_view(digits + 10 - count, static_cast<size_t>(count)));
+}
+
+void append_label_value(Text& text, std::string_view value) {
+  for (char c : value) {
+    if (c == '\\' || c == '"' || c == '\n')
+      append(text, "\\");
+    append(text, c == '\n' ? std::string_view("n") : std::string_view(&c, 1));
   }
 }
 
 void append_int(Text& text, int32_t n) {
-  put(text, "%d", n);
+  if (n < 0)
+    append(text, "-");
+  append_unsigned(text, n < 0 ? 0u - static_cast<uint32_t>(n) : static_cast<uint32_t>(n));
 }
 
 void append_sixteenths(Text& text, float value) {
-  const char* sign = sign_of(value);
+  bool negative = is_negative(value);
+  if (negative)
+    append(text, "-");
   // Exact: the value is a whole number of sixteenths well inside a float's 24 bits.
-  uint32_t sixteenths = static_cast<uint32_t>((*sign != '\0' ? -value : value) * 16.0f);
-  put(text, "%s%u.%04u", sign, sixteenths >> 4, (sixteenths & 0xF) * 625u);
+  uint32_t sixteenths = static_cast<uint32_t>((negative ? -value : value) * 16.0f);
+  append_unsigned(text, sixteenths >> 4);
+  append(text, ".");
+  append_unsigned(text, (sixteenths & 0xF) * 625u, 4);
   trim_fraction(text);
 }
 
@@ -130,10 +97,17 @@ void append_percent_as_ratio(Text& text, float percent) {
   }
   // "%f" keeps the sign of a negative value that rounds to zero ("-0.000000"). Percent with
   // six decimals is the ratio with eight.
-  put(text, "%s%u.%02u%06u", sign_of(percent), whole / 100, whole % 100, micros);
+  if (is_negative(percent))
+    append(text, "-");
+  append_unsigned(text, whole / 100);
+  append(text, ".");
+  append_unsigned(text, whole % 100, 2);
+  append_unsigned(text, micros, 6);
   trim_fraction(text);
 }
 
 void append_seconds(Text& text, uint32_t seconds, long nanoseconds) {
-  put(text, "%u.%06u", seconds, static_cast<unsigned>(nanoseconds / 1000));
+  append_unsigned(text, seconds);
+  append(text, ".");
+  append_unsigned(text, static_cast<uint32_t>(nanoseconds / 1000), 6);
 }

@@ -1,11 +1,13 @@
-// Text of the metrics document: a buffer in storage the caller gives, a small formatter, and
-// the document's numbers printed by integer arithmetic, so that one reading gives one text on
-// every C library. All of it is async-signal-safe (of the C library it calls only strlen and
-// memcpy), so the watchdog's handler may use it.
+// Text of the metrics document: a buffer in storage the caller gives, and the document's
+// numbers printed by integer arithmetic, so that one reading gives one text on every C
+// library. All of it is async-signal-safe (of the C library it calls only memcpy), so the
+// watchdog's handler may use it.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string_view>
 
 /// Text built in `capacity` bytes at `data`; what does not fit is left out and sets `full`.
 struct Text {
@@ -15,14 +17,27 @@ struct Text {
   bool full;
 };
 
-/// Appends `format` with its conversions: %s a string, %q a label value escaped as the
-/// exposition format requires (backslash, double quote, line end), %d an int, %u an
-/// unsigned, %0Nu an unsigned of at least N digits (N from 1 to 9).
-void put(Text& text, const char* format, ...);
+void append(Text& text, std::string_view s);
 
-void append(Text& text, const char* s);
-void append_label_value(Text& text, const char* value);
+/// A literal: copied inline, its length known.
+template <size_t N>
+inline void append(Text& text, const char (&literal)[N]) {
+  if (text.capacity - text.size < N - 1) {
+    append(text, std::string_view(literal, N - 1));
+    return;
+  }
+  memcpy(text.data + text.size, literal, N - 1);
+  text.size += N - 1;
+}
+
+/// `n` in decimal, with at least `places` digits (leading zeros).
+void append_unsigned(Text& text, uint32_t n, int places = 1);
+
 void append_int(Text& text, int32_t n);
+
+/// A label value, escaped as the exposition format requires (backslash, double quote, line
+/// end).
+void append_label_value(Text& text, std::string_view value);
 
 /// A multiple of 1/16 (a temperature), exactly and in the shortest form: "25.0625", "-0.5",
 /// "85", "-0".

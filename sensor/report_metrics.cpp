@@ -1,10 +1,10 @@
 // The metrics report: one pass as a Prometheus text exposition (format 0.0.4) document.
 //
-// Each device read becomes its sample lines as it comes, kept in memory; the document is made
-// from them, family by family, and written with write(2) in one piece at the end of the pass,
-// or by the watchdog's handler when the alarm ends the pass. The handler runs only while the
-// pass waits on the line (watchdog.cpp), never while a reading is being stored, and all it
-// does (metric_text.h, clock_gettime, write, _exit) is async-signal-safe.
+// Each device read is kept in memory as it comes, its labels and value already as text; the
+// document is made from them, family by family, and written with write(2) in one piece at the end
+// of the pass, or by the watchdog's handler when the alarm ends the pass. The handler runs only
+// while the pass waits on the line (watchdog.cpp), never while a reading is being stored, and all
+// it does (metric_text.h, clock_gettime, write, _exit) is async-signal-safe.
 //
 // Each device is named by its place: the top-level record (port), the splitter path, the
 // position of its letter and its kind. After a short read, an unknown letter or an unframed
@@ -16,6 +16,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <string_view>
 
 #include "flood.h"
 #include "metric_text.h"
@@ -46,9 +47,9 @@ enum Family {
   kFamilies
 };
 
-const struct {
-  const char* name;
-  const char* help;
+constexpr struct {
+  std::string_view name;
+  std::string_view help;
 } kFamily[kFamilies] = {
     {"sensorpoll_temperature_celsius", "Degrees Celsius."},
     {"sensorpoll_humidity_ratio", "Relative humidity / 100."},
@@ -64,19 +65,22 @@ const struct {
     {"sensorpoll_pass_timestamp_seconds", "Unix time at the end."},
 };
 
-void header(Text& text, int family) {
-  put(text, "# HELP %s %s\n# TYPE %s gauge\n", kFamily[family].name, kFamily[family].help,
-      kFamily[family].name);
-}
+constexpr std::string_view kKinds[] = {"temperature", "humidity",
+                                       "flood"};  // in the order of Device
+constexpr std::string_view kOutcomes[] = {"complete", "missing", "serial_error",
+                                          "short"};  // of Outcome
+constexpr std::string_view kReasons[] = {"line_setup", "request_write", "watchdog", "line_busy"};
 
-const char* const kKinds[] = {"temperature", "humidity", "flood"};  // in the order of Device
-const char* const kOutcomes[] = {"complete", "missing", "serial_error", "short"};  // of Outcome
-
-// The sample lines of one device read: in its value family (empty unless exported), in
-// read_complete and in read_bytes.
+// A device read as the document shows it: its labels and value as text.
 struct Stored {
   Device device;
-  char lines[3][192];
+  bool exported;  // a complete read before the pass went out of step
+  int count;
+  std::string_view outcome;
+  uint8_t labels_size;
+  uint8_t value_size;
+  char labels[110];  // {port="2",path="2.1",position="1",kind="flood"
+  char value[16];
 };
 
 struct Pass {
@@ -98,27 +102,59 @@ Pass pass;
 // Mapped at the start of the pass, so that the watchdog's handler needs no allocation:
 // static storage this size would make the program file larger on some boards (the linker
 // aligns a large data segment to a page), and a heap would bring the allocator into a static
-// build.
-constexpr size_t kDocumentSize = sizeof(Stored) * kMaxReadings + 4096;
+// build. A reading's lines take less than 3 * 256 bytes.
+constexpr size_t kDocumentSize = kMaxReadings * 3 * 256 + 4096;
 char* document;
 Stored* readings;
+
+void header(Text& text, int family) {
+  append(text, "# HELP ");
+  append(text, kFamily[family].name);
+  append(text, " ");
+  append(text, kFamily[family].help);
+  append(text, "\n# TYPE ");
+  append(text, kFamily[family].name);
+  append(text, " gauge\n");
+}
+
+// A sample line: `name`, `labels` (each with its own braces or none), the value.
+void sample(Text& text, int family, std::string_view labels, std::string_view value) {
+  append(text, kFamily[family].name);
+  append(text, labels);
+  append(text, " ");
+  append(text, value);
+  append(text, "\n");
+}
 
 // The document of the pass so far, ended as `completed` and `watchdog` say.
 Text render(bool completed, bool watchdog) {
   Text text{document, document != nullptr ? kDocumentSize : 0, 0, false};
+  char buffer[160];
   for (int family = kTemperature; family <= kReadBytes; ++family) {
     bool first = true;
     for (int i = 0; i < pass.stored; ++i) {
       const Stored& r = pass.readings[i];
-      if (family < kReadComplete && static_cast<int>(r.device) != family)
+      if (family < kReadComplete && (static_cast<int>(r.device) != family || !r.exported))
         continue;
-      const char* line = r.lines[family < kReadComplete ? 0 : family - kFlood];
-      if (*line != '\0') {
-        if (first)
-          header(text, family);
-        first = false;
-        append(text, line);
+      if (first)
+        header(text, family);
+      first = false;
+      Text labels{buffer, sizeof buffer, 0, false};
+      append(labels, std::string_view(r.labels, r.labels_size));
+      if (family == kReadBytes) {
+        append(labels, ",outcome=\"");
+        append_label_value(labels, r.outcome);
+        append(labels, "\"");
       }
+      append(labels, "}");
+      char number[12];
+      Text value{number, sizeof number, 0, false};
+      if (family < kReadComplete)
+        append(value, std::string_view(r.value, r.value_size));
+      else
+        append_int(value, family == kReadComplete ? r.exported : r.count);
+      sample(text, family, std::string_view(buffer, labels.size),
+             std::string_view(number, value.size));
     }
   }
   timespec now[2];
@@ -130,23 +166,29 @@ Text render(bool completed, bool watchdog) {
     --now[0].tv_sec;
     now[0].tv_nsec += 1000000000L;
   }
+  const bool failed[] = {pass.line_setup_failed, pass.request_failed, watchdog, false};
   const int values[] = {completed, 0, pass.out_of_step, pass.unknown_devices,
                         pass.unframed_records};
   for (int family = kCompleted; family < kFamilies; ++family) {
-    const char* name = kFamily[family].name;
     header(text, family);
     if (family == kFailure) {
-      put(text,
-          "%s{reason=\"line_setup\"} %u\n%s{reason=\"request_write\"} %u\n"
-          "%s{reason=\"watchdog\"} %u\n%s{reason=\"line_busy\"} %u\n",
-          name, pass.line_setup_failed, name, pass.request_failed, name, watchdog, name, 0);
-    } else if (family < kDuration) {
-      put(text, "%s %d\n", name, values[family - kCompleted]);
+      for (int i = 0; i < 4; ++i) {
+        Text labels{buffer, sizeof buffer, 0, false};
+        append(labels, "{reason=\"");
+        append_label_value(labels, kReasons[i]);
+        append(labels, "\"}");
+        sample(text, family, std::string_view(buffer, labels.size), failed[i] ? "1" : "0");
+      }
+      continue;
+    }
+    Text value{buffer, sizeof buffer, 0, false};
+    if (family < kDuration) {
+      append_int(value, values[family - kCompleted]);
     } else {
       const timespec& t = now[family - kDuration];
-      put(text, "%s %u.%06u\n", name, static_cast<unsigned>(t.tv_sec),
-          static_cast<unsigned>(t.tv_nsec / 1000));
+      append_seconds(value, static_cast<uint32_t>(t.tv_sec), t.tv_nsec);
     }
+    sample(text, family, "", std::string_view(buffer, value.size));
   }
   return text;
 }
@@ -210,32 +252,35 @@ void report_device(const Reading& reading) {
     return;
   }
   Stored& r = pass.readings[pass.stored++];
-  r.device = reading.device;
   Outcome outcome = read_outcome(reading.count, payload_size(reading.device));
+  r.device = reading.device;
+  r.count = reading.count;
+  r.exported = !pass.out_of_step && outcome == Outcome::kComplete;
+  r.outcome = pass.out_of_step ? "out_of_step" : kOutcomes[static_cast<int>(outcome)];
   // {port="2",path="2.1",position="1",kind="flood"
-  char labels[128];
-  Text l{labels, sizeof labels - 1, 0, false};
-  put(l, "{port=\"%u\",path=\"%u", pass.place.steps[0], pass.place.steps[0]);
-  for (int i = 1; i <= pass.place.depth; ++i) put(l, ".%u", pass.place.steps[i]);
-  put(l, "\",position=\"%d\",kind=\"%q\"", pass.position, kKinds[static_cast<int>(r.device)]);
-  labels[l.size] = '\0';
-  const bool exported = !pass.out_of_step && outcome == Outcome::kComplete;
-  Text line[3];
-  for (int i = 0; i < 3; ++i) line[i] = {r.lines[i], sizeof r.lines[i] - 1, 0, false};
-  if (exported) {
-    put(line[0], "%s%s} ", kFamily[static_cast<int>(r.device)].name, labels);
-    if (r.device == Device::kTemperature)
-      append_sixteenths(line[0], reading.value);
-    else if (r.device == Device::kHumidity)
-      append_percent_as_ratio(line[0], reading.value);
-    else
-      put(line[0], "%d", flood_count(reading.payload));
-    append(line[0], "\n");
+  Text labels{r.labels, sizeof r.labels, 0, false};
+  append(labels, "{port=\"");
+  append_unsigned(labels, pass.place.steps[0]);
+  append(labels, "\",path=\"");
+  for (int i = 0; i <= pass.place.depth; ++i) {
+    if (i > 0)
+      append(labels, ".");
+    append_unsigned(labels, pass.place.steps[i]);
   }
-  put(line[1], "%s%s} %u\n", kFamily[kReadComplete].name, labels, exported);
-  put(line[2], "%s%s,outcome=\"%q\"} %d\n", kFamily[kReadBytes].name, labels,
-      pass.out_of_step ? "out_of_step" : kOutcomes[static_cast<int>(outcome)], reading.count);
-  for (int i = 0; i < 3; ++i) r.lines[i][line[i].size] = '\0';
+  append(labels, "\",position=\"");
+  append_unsigned(labels, static_cast<uint32_t>(pass.position));
+  append(labels, "\",kind=\"");
+  append_label_value(labels, kKinds[static_cast<int>(r.device)]);
+  append(labels, "\"");
+  r.labels_size = static_cast<uint8_t>(labels.size);
+  Text value{r.value, sizeof r.value, 0, false};
+  if (r.device == Device::kTemperature)
+    append_sixteenths(value, reading.value);
+  else if (r.device == Device::kHumidity)
+    append_percent_as_ratio(value, reading.value);
+  else
+    append_int(value, flood_count(reading.payload));
+  r.value_size = static_cast<uint8_t>(value.size);
   if (outcome == Outcome::kShort)
     pass.out_of_step = true;
 }
