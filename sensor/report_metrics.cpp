@@ -79,7 +79,9 @@ struct Stored {
   std::string_view outcome;
   uint8_t labels_size;
   uint8_t value_size;
-  char labels[110];  // {port="2",path="2.1",position="1",kind="flood"
+  // {port="2",path="2.1",position="1",kind="flood": at most 120 bytes (a path of 17 steps
+  // of up to 3 digits, position 126, kind temperature)
+  char labels[128];
   char value[16];
 };
 

@@ -73,6 +73,20 @@ TEST(MetricsDocument, Replies) {
     EXPECT_EQ(document_of(c.records, c.end), metrics_document(pass_of(c.records))) << c.name;
 }
 
+// The longest labels a reply can give: 16 splitters nested, each record the last of 127
+// sub-ports, a temperature device at the last of 126 positions.
+TEST(MetricsDocument, LongestLabels) {
+  Record record =
+      devices(1, std::string(126, 'T'), std::vector<DeviceRead>(126, temperature(0x0191)));
+  for (int level = 0; level < 16; ++level) {
+    std::vector<Record> subrecords(126, empty(0));
+    subrecords.push_back(record);
+    record = splitter(1, 127, subrecords);
+  }
+  const std::vector<Record> records = {record, empty(2)};
+  EXPECT_EQ(document_of(records), metrics_document(pass_of(records)));
+}
+
 TEST(MetricsDocument, PassFailures) {
   const std::vector<Record> records = {devices(1, "F", {flood(512)}), empty(2)};
   Pass setup_failed = pass_of(records);
