@@ -1,0 +1,151 @@
+# Simulated boards and the Prometheus server that scrapes them, for scripts/stage-fleet and
+# scripts/fleet-scale. Sourced after common.sh, with these set:
+#   source_dir  the top of the source tree; build_dir a host build (sensorsim, cyclerun,
+#               sensorpoll-metrics); work  a fresh folder of the run
+# Each board is made of the pieces of a real one: its own simulated controller at the reader's
+# device path in a private mount namespace (sensorsim), cyclerun running sensorpoll-metrics
+# with the atomic write of deploy/busybox-metrics.inittab, and BusyBox httpd serving
+# deploy/'s CGI script on a loopback port of its own. Everything listens on 127.0.0.1 only.
+#   board_start NAME PERIOD SENSORSIM_ARGS...  starts board NAME (its runner and its server)
+#   board_stop_runner NAME                     stops its runner (the server goes on)
+#   board_start_runner NAME PERIOD ARGS...     starts its runner again, with another reply
+#   board_port NAME                            its server's port
+#   board_passes NAME                          how many passes its runners have started
+#   prometheus_start CONFIG                    starts the server; sets prometheus_url
+#   prom_query EXPR                            the result of an instant query (JSON)
+#   fleet_stop                                 stops everything started, by process id
+# Every process is started in a process group of its own and stopped by that group's id.
+
+started_groups=()
+prometheus_url=
+
+# A port from a range that few services use; a taken one shows when the server will not start.
+random_port() {
+  echo $((20000 + (RANDOM * 32768 + RANDOM) % 30000))
+}
+
+# Runs CMD... in the background in a new process group, whose id (the process's) it leaves in
+# last_group; with into_cgroup set, in that control group, which its children then share. The
+# function's own output and error are the command's.
+in_own_group() {
+  local cgroup=${into_cgroup:-}
+  (
+    [ -z "$cgroup" ] || echo "$BASHPID" >"$cgroup/cgroup.procs"
+    exec setsid "$@" </dev/null
+  ) &
+  last_group=$!
+  started_groups+=("$last_group")
+}
+
+stop_group() {
+  kill -TERM -- "-$1" 2>/dev/null || true
+}
+
+fleet_stop() {
+  local group
+  for group in "${started_groups[@]}"; do stop_group "$group"; done
+  # A pass that the signal caught ends within the reader's watchdog; give the groups a moment,
+  # then make sure.
+  for _ in $(seq 20); do
+    for group in "${started_groups[@]}"; do
+      kill -0 -- "-$group" 2>/dev/null && break
+      group=
+    done
+    [ -z "${group:-}" ] && break
+    sleep 0.25
+  done
+  for group in "${started_groups[@]}"; do kill -KILL -- "-$group" 2>/dev/null || true; done
+  started_groups=()
+}
+
+# The runner: cyclerun makes one pass every PERIOD seconds against the board's own simulated
+# controller and moves each document into place whole, as on the board.
+board_start_runner() {
+  local name=$1 period=$2 dir=$work/boards/$1
+  shift 2
+  local document=$dir/sensorpoll.prom
+  in_own_group "$build_dir/sim/sensorsim" "$@" -- "$build_dir/runner/cyclerun" "$period" \
+    "$build_dir/sensor/sensorpoll-metrics >$document.tmp; mv $document.tmp $document" \
+    >>"$dir/runner.out" 2>>"$dir/runner.err"
+  echo "$last_group" >"$dir/runner.group"
+}
+
+board_stop_runner() {
+  stop_group "$(<"$work/boards/$1/runner.group")"
+}
+
+board_passes() {
+  grep -c '^executing program' "$work/boards/$1/runner.out" || true
+}
+
+board_port() {
+  cat "$work/boards/$1/port"
+}
+
+# The server: BusyBox httpd with the project's CGI script and httpd.conf (which allows
+# 127.0.0.1); the document is the board's own file.
+board_start_server() {
+  local dir=$1 port=$2
+  SENSORPOLL_DOCUMENT=$dir/sensorpoll.prom in_own_group busybox httpd -f -p "127.0.0.1:$port" \
+    -h "$source_dir/deploy/www" -c "$source_dir/deploy/httpd.conf" >/dev/null 2>>"$dir/server.err"
+  echo "$last_group" >"$dir/server.group"
+  echo "$port" >"$dir/port"
+}
+
+board_start() {
+  local name=$1 period=$2 dir=$work/boards/$1
+  shift 2
+  mkdir -p "$dir"
+  board_start_server "$dir" "$(random_port)"
+  board_start_runner "$name" "$period" "$@"
+}
+
+# Waits until every board's server answers, starting again on another port each one that
+# could not take its own (a few tries), within TIMEOUT seconds.
+boards_answering() {
+  local timeout=$1 name dir waiting deadline=$((SECONDS + $1))
+  while :; do
+    waiting=0
+    for dir in "$work"/boards/*; do
+      [ -e "$dir/answering" ] && continue
+      if curl -s -o /dev/null --max-time 2 "http://127.0.0.1:$(<"$dir/port")/cgi-bin/metrics"; then
+        : >"$dir/answering"
+      elif ! kill -0 "$(<"$dir/server.group")" 2>/dev/null; then
+        # The port was taken: another one.
+        board_start_server "$dir" "$(random_port)"
+        waiting=1
+      else
+        waiting=1
+      fi
+    done
+    [ $waiting = 0 ] && return 0
+    [ $SECONDS -lt $deadline ] || fail "boards whose server does not answer within ${timeout} s"
+    sleep 0.2
+  done
+}
+
+# The Prometheus server of Debian's package on a loopback port, its data in the run's folder.
+prometheus_start() {
+  local config=$1 port try
+  for try in 1 2 3 4 5; do
+    port=$(random_port)
+    in_own_group prometheus --config.file="$config" --storage.tsdb.path="$work/prometheus-data" \
+      --web.listen-address="127.0.0.1:$port" --log.level=warn >/dev/null 2>>"$work/prometheus.log"
+    echo "$last_group" >"$work/prometheus.group"
+    for _ in $(seq 100); do
+      if curl -sf -o /dev/null "http://127.0.0.1:$port/-/ready"; then
+        prometheus_url=http://127.0.0.1:$port
+        return 0
+      fi
+      kill -0 "$(<"$work/prometheus.group")" 2>/dev/null || break
+      sleep 0.2
+    done
+    stop_group "$(<"$work/prometheus.group")"
+  done
+  tail -n 20 "$work/prometheus.log" >&2
+  fail "Prometheus does not start"
+}
+
+prom_query() {
+  curl -sf --max-time 10 --data-urlencode "query=$1" "$prometheus_url/api/v1/query"
+}
