@@ -126,8 +126,8 @@ boards_answering() {
 
 # The Prometheus server of Debian's package on a loopback port, its data in the run's folder.
 prometheus_start() {
-  local config=$1 port try
-  for try in 1 2 3 4 5; do
+  local config=$1 port
+  for _ in 1 2 3 4 5; do
     port=$(random_port)
     in_own_group prometheus --config.file="$config" --storage.tsdb.path="$work/prometheus-data" \
       --web.listen-address="127.0.0.1:$port" --log.level=warn >/dev/null 2>>"$work/prometheus.log"

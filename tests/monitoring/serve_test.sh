@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The board's metrics server as it runs there: BusyBox httpd with the project's httpd.conf and
-# CGI script. Checks the whole response to a scrape (status, headers, the document, its age), a
-# board without a document yet, requests that try to name another file, and a client that the
-# allow-list turns away. The document is what COMMAND prints (a pass of the metrics build).
+# CGI script. Checks the whole response to a scrape (status, headers, the document, its age),
+# that promtool finds the served document valid, a board without a document yet, requests that
+# try to name another file, and a client that the allow-list turns away. The document is what COMMAND prints (a pass of the metrics build).
 # Usage: serve_test.sh DEPLOY_DIR COMMAND...
 set -euo pipefail
 export LC_ALL=C
@@ -25,8 +25,8 @@ trap cleanup EXIT
 
 # httpd cannot say which port it took: try a few until one binds (it exits when it cannot).
 start_server() {
-  local try port
-  for try in 1 2 3 4 5 6 7 8; do
+  local port
+  for _ in 1 2 3 4 5 6 7 8; do
     port=$((20000 + (RANDOM % 20000)))
     SENSORPOLL_DOCUMENT=$work/sensorpoll.prom \
       busybox httpd -f -p 127.0.0.1:$port -h "$deploy/www" -c "$deploy/httpd.conf" &
@@ -85,6 +85,11 @@ main() {
     expect_same "GET $path" "$expected" \
       "$(sed 's/^\(sensorpoll_document_age_seconds\) .*/\1 AGE/' <<<"$response")"
   done
+
+  # What a scrape gets is one valid document, with the age's family added.
+  local lint
+  lint=$(fetch "$url/cgi-bin/metrics" | sed '1,/^\r$/d' | promtool check metrics 2>&1) ||
+    fail "promtool check metrics on the served document: $lint"
 
   # The server itself turns away a path that leaves its folder.
   response=$(fetch --path-as-is "$url/cgi-bin/metrics/../../../../etc/passwd")
