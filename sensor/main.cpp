@@ -2,9 +2,11 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 
+#include "line_lock.h"
 #include "port_record.h"
 #include "report.h"
 #include "serial_line.h"
@@ -37,9 +39,16 @@ int keep_off_standard_streams(int fd) {
 
 int main() {
   report_begin();
-  // A failed open leaves -1, which the line setup reports.
   int fd = keep_off_standard_streams(open(SENSORPOLL_DEVICE, O_RDWR | O_NOCTTY | O_NONBLOCK));
-  bool configured = config_serial(fd, B115200, 0) >= 0;
+  const int open_error = errno;
+  // Before the setup, whose flush would discard a reply that another pass is reading.
+  if (!hold_line(fd, kLineWaitSeconds)) {
+    report_line_busy();
+    end_pass();
+  }
+  // Without a line, the setup's failure lines name the error of the open.
+  bool configured =
+      (fd < 0 ? report_setup_failure(open_error) : config_serial(fd, B115200, 0)) >= 0;
   if (configured)
     fcntl(fd, F_SETFL, 0);  // blocking reads from here on
   else
@@ -49,8 +58,7 @@ int main() {
   usleep(kPauseBeforeRequest);
   if (write(fd, &kRequest, 1) != 1) {
     report_request_failed();
-    report_end();
-    exit(-1);
+    end_pass();
   }
   report_request_written(kRequest);
   usleep(kPauseAfterRequest);

@@ -42,6 +42,10 @@ void report_line(int fd, bool configured);
 /// The request byte went out.
 void report_request_written(unsigned char request);
 
+/// Another pass held the line past the wait; the pass ends with -1 after report_end(),
+/// nothing written to the line.
+void report_line_busy();
+
 /// The request byte could not be written; the pass ends with -1 after report_end().
 void report_request_failed();
 
@@ -69,5 +73,6 @@ void report_unframed(const char* why);
 bool report_end();
 
 /// The watchdog ended the pass: puts out the report with its ending and ends the process
-/// with status -1. Called from the signal handler, only while the pass waits on the line.
+/// with status -1. Called only while the pass waits on the line (from the signal handler) or
+/// outside any print (watchdog.cpp).
 [[noreturn]] void report_watchdog();

@@ -96,6 +96,7 @@ struct Pass {
   int unframed_records;
   bool line_setup_failed;
   bool request_failed;
+  bool line_busy;
   bool written;  // the document has gone out (or failed to)
 };
 
@@ -168,7 +169,7 @@ Text render(bool completed, bool watchdog) {
     --now[0].tv_sec;
     now[0].tv_nsec += 1000000000L;
   }
-  const bool failed[] = {pass.line_setup_failed, pass.request_failed, watchdog, false};
+  const bool failed[] = {pass.line_setup_failed, pass.request_failed, watchdog, pass.line_busy};
   const int values[] = {completed, 0, pass.out_of_step, pass.unknown_devices,
                         pass.unframed_records};
   for (int family = kCompleted; family < kFamilies; ++family) {
@@ -236,6 +237,10 @@ void report_line(int, bool configured) {
 
 void report_request_written(unsigned char) {}
 
+void report_line_busy() {
+  pass.line_busy = true;
+}
+
 void report_request_failed() {
   pass.request_failed = true;
 }
@@ -301,7 +306,8 @@ void report_unframed(const char*) {
 
 bool report_end() {
   pass.written = true;
-  bool completed = !pass.request_failed && pass.unknown_devices == 0 && pass.unframed_records == 0;
+  bool completed = !pass.line_busy && !pass.request_failed && pass.unknown_devices == 0 &&
+                   pass.unframed_records == 0;
   if (write_document(render(completed, false)))
     return true;
   fprintf(stderr, "sensorpoll-metrics: cannot write the report: %m\n");

@@ -73,6 +73,10 @@ void report_request_written(unsigned char request) {
     printf("Written %c[%d]\n\n", request, request);
 }
 
+void report_line_busy() {
+  puts("ERROR: Serial port in use by another reader");
+}
+
 void report_request_failed() {
   puts("ERROR: Cannot write to sensors");
 }
@@ -126,7 +130,7 @@ bool report_end() {
   return false;
 }
 
-// Safe with stdio only because the alarm is taken only while the pass waits on the line,
+// Safe with stdio only because the watchdog calls it only while the pass waits on the line,
 // never inside stdio (watchdog.cpp).
 void report_watchdog() {
   puts("ERROR: Cannot connect to sensors");

@@ -22,17 +22,20 @@ int config_serial(int fd, speed_t speed, int flow_control) {
   cfsetispeed(&settings, B0);
   cfsetospeed(&settings, speed);
   tcflush(fd, TCIFLUSH);
-  if (tcsetattr(fd, TCSANOW, &settings) < 0) {
-    // Printing may change errno (the first use of a stream probes it), and every failure
-    // line must name the apply step's error, so it is put back before each use.
-    int error = errno;
-    fprintf(stderr, "can't set serial properties: %m");
-    errno = error;
-    report_setup_failed();
-    errno = error;
-    return -1;
-  }
+  if (tcsetattr(fd, TCSANOW, &settings) < 0)
+    return report_setup_failure(errno);
   return 0;
+}
+
+int report_setup_failure(int error) {
+  // Printing may change errno (the first use of a stream probes it), and every failure line
+  // must name the same error, so it is put back before each use.
+  errno = error;
+  fprintf(stderr, "can't set serial properties: %m");
+  errno = error;
+  report_setup_failed();
+  errno = error;
+  return -1;
 }
 
 int getbaud(int fd) {

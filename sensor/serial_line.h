@@ -14,6 +14,11 @@
 /// returns -1 with errno still the apply step's.
 int config_serial(int fd, speed_t speed, int flow_control);
 
+/// Puts out config_serial's failure (its line on stderr, and the report's) with the text of
+/// `error` (the error of a failed open, when there is no line to set up); returns -1 with
+/// errno set to `error`.
+int report_setup_failure(int error);
+
 /// The line's input speed in bits per second; -1 when unknown or unreadable.
 int getbaud(int fd);
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -115,16 +117,22 @@ struct Captured {
   std::string out, err;
 };
 
-Captured configure_captured(int fd) {
+// What `setup` returned and printed, and errno after it.
+template <typename Setup>
+Captured captured(Setup setup) {
   testing::internal::CaptureStdout();
   testing::internal::CaptureStderr();
   Captured c;
-  c.result = config_serial(fd, B115200, 0);
+  c.result = setup();
   c.error = errno;
   fflush(stdout);
   c.out = testing::internal::GetCapturedStdout();
   c.err = testing::internal::GetCapturedStderr();
   return c;
+}
+
+Captured configure_captured(int fd) {
+  return captured([fd] { return config_serial(fd, B115200, 0); });
 }
 
 TEST(ConfigSerial, FailureLinesCarryTheApplyStepsError) {
@@ -144,6 +152,19 @@ TEST(ConfigSerial, FailureLinesCarryTheApplyStepsError) {
   EXPECT_EQ(pipe_end.out, "ERROR: Cannot set serial properties: Inappropriate ioctl for device");
   EXPECT_EQ(pipe_end.err, "can't set serial properties: Inappropriate ioctl for device");
   EXPECT_EQ(getbaud(-1), -1);
+}
+
+// Without a line (the open failed), the same two lines name the open's error.
+TEST(ReportSetupFailure, FailureLinesCarryTheGivenError) {
+  for (int error : {ENOENT, EACCES, EMFILE}) {
+    const std::string text = strerror(error);
+    SCOPED_TRACE(text);
+    Captured c = captured([error] { return report_setup_failure(error); });
+    EXPECT_EQ(c.result, -1);
+    EXPECT_EQ(c.error, error);
+    EXPECT_EQ(c.out, "ERROR: Cannot set serial properties: " + text);
+    EXPECT_EQ(c.err, "can't set serial properties: " + text);
+  }
 }
 
 TEST(BaudNumber, EverySpeedCodeHasItsRate) {

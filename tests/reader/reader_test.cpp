@@ -255,11 +255,12 @@ std::vector<Case> cases() {
 
       // --- No line to talk to ---------------------------------------------------------------
       {
-          // The open fails and the setup meets descriptor -1; the request cannot be written.
+          // The open fails: the setup's failure lines name its error; the request cannot be
+          // written.
           .name = "no_device_at_the_path",
           .example = "example.reply",
           .sim_options = {"--line", "absent"},
-          .pass = {.setup_error = "Bad file descriptor", .request_written = false},
+          .pass = {.setup_error = "No such file or directory", .request_written = false},
           .log = "received\nexit 255\n",
       },
       {

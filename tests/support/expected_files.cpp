@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   setenv("TEST_C_LIBRARY", argv[2], 1);
   const std::string dir = argv[1];
   Pass no_device;
-  no_device.setup_error = "Bad file descriptor";
+  no_device.setup_error = "No such file or directory";
   no_device.request_written = false;
   // The cases of the stage: the example replies, a silent controller, the example cut after
   // 9 bytes (the stage's controller runs with --cut=9), and no device at the path.

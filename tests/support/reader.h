@@ -29,6 +29,13 @@ void PrintTo(const Build& build, std::ostream* os);
 inline constexpr double kWatchdogSeconds = 25.0;
 inline constexpr double kInterByteSeconds = 1.0;
 
+/// How long a reader waits for a line that another pass holds, and its line when it gives up.
+inline constexpr double kLineWaitSeconds = 35.0;
+inline const std::string kLineBusyLine = "ERROR: Serial port in use by another reader\n";
+
+/// How long an ending pass may still wait on a standard output that holds its writes back.
+inline constexpr double kOutputGraceSeconds = 5.0;
+
 /// The line settings that the reader applies, as the controller's log names them (one line).
 inline const std::string kReaderSettings =
     "settings ispeed 115200 ospeed 115200 iflag IGNPAR oflag OPOST|OCRNL|OFILL "

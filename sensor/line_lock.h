@@ -1,0 +1,14 @@
+// The line for one pass alone: two passes on one line would each take part of the other's
+// reply (and the second pass's setup would discard what the controller had sent the first),
+// and report wrong readings as good ones.
+#pragma once
+
+/// How long a pass waits for the line while another pass holds it: longer than a pass can
+/// hold it (the pauses before the watchdog, its period and the output grace, watchdog.h).
+inline constexpr unsigned kLineWaitSeconds = 35;
+
+/// Holds the open line `fd` for this pass, with an exclusive flock that the kernel releases
+/// however the process ends. Waits at most `seconds` while another pass holds it; false when it
+/// is held still. True also when there is no line (fd < 0) or it cannot be locked at all, as
+/// a pass then goes on as it would without the lock.
+bool hold_line(int fd, unsigned seconds);
