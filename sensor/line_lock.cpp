@@ -4,35 +4,29 @@
 #include "line_lock.h"
 
 #include <sys/file.h>
-#include <time.h>
+#include <unistd.h>
 
 #include <cerrno>
 
 namespace {
 
-// How often a waiting pass tries the lock again.
-constexpr long kRetryNanoseconds = 10 * 1000 * 1000;
-
-double monotonic_seconds() {
-  timespec now = {};
-  clock_gettime(CLOCK_MONOTONIC, &now);
-  return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
-}
+// How often a waiting pass tries the lock again: a freed line is taken within this, and the
+// wait's count of tries needs no clock.
+constexpr unsigned kTriesPerSecond = 100;
+constexpr useconds_t kRetryMicroseconds = 1000000 / kTriesPerSecond;
 
 }  // namespace
 
 bool hold_line(int fd, unsigned seconds) {
   if (fd < 0)
     return true;
-  const double deadline = monotonic_seconds() + seconds;
-  for (;;) {
+  for (unsigned tries = seconds * kTriesPerSecond;; --tries) {
     if (flock(fd, LOCK_EX | LOCK_NB) == 0)
       return true;
     if (errno != EWOULDBLOCK && errno != EINTR)
       return true;
-    if (monotonic_seconds() >= deadline)
+    if (tries == 0)
       return false;
-    const timespec retry = {0, kRetryNanoseconds};
-    nanosleep(&retry, nullptr);
+    usleep(kRetryMicroseconds);
   }
 }
