@@ -18,15 +18,11 @@ constexpr useconds_t kRetryMicroseconds = 1000000 / kTriesPerSecond;
 }  // namespace
 
 bool hold_line(int fd, unsigned seconds) {
-  if (fd < 0)
-    return true;
-  for (unsigned tries = seconds * kTriesPerSecond;; --tries) {
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0)
-      return true;
-    if (errno != EWOULDBLOCK && errno != EINTR)
-      return true;
-    if (tries == 0)
+  unsigned tries = seconds * kTriesPerSecond;
+  while (fd >= 0 && flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) {
+    if (tries-- == 0)
       return false;
     usleep(kRetryMicroseconds);
   }
+  return true;
 }

@@ -64,8 +64,7 @@ void watchdog_open() {
   // Both are volatile, so the flag is set before the state is looked at: an alarm that came
   // before has left the state due, one that comes after finds the flag.
   waiting_on_line = 1;
-  if (state == kDue)
-    report_and_end();
+  watchdog_check();
 }
 
 void watchdog_close() {

@@ -146,7 +146,7 @@ std::vector<Case> cases() {
       {.name = "no_device_at_the_path",
        .example = "example.reply",
        .sim_options = {"--line", "absent"},
-       .pass = {.setup_error = "Bad file descriptor", .request_written = false},
+       .pass = {.setup_error = "No such file or directory", .request_written = false},
        .log = "received\nexit 255\n"},
       {.name = "path_is_not_a_terminal",
        .example = "example.reply",
@@ -223,6 +223,30 @@ TEST_F(DocumentNotWritten, SaysSoAndEndsWith255) {
     EXPECT_EQ(outcome.status, 255);
     EXPECT_EQ(read_file(log), "request 1\n" + kReaderSettings + "received 52\nexit 255\n");
   }
+}
+
+// A line that another pass holds past the wait: the document says line_busy, and nothing is
+// written to the line. The shell holds the line locked on a descriptor that the reader
+// inherits, so that the lock is the reader's own open's match and goes when the reader ends.
+using LineBusy = ScratchTest;
+
+TEST_F(LineBusy, TheDocumentSaysSo) {
+  const std::string log = path("log");
+  std::vector<std::string> argv =
+      reader_command(kMetrics, {"--log", log, tool_path("SENSORSIM_EXAMPLES") + "/example.reply"});
+  auto command = std::find(argv.begin(), argv.end(), "--") + 1;
+  argv.insert(command,
+              {"sh", "-c", "exec 9<\"$0\" && flock -x 9 && exec \"$@\"", device_under_test()});
+
+  const double started = unix_now();
+  Outcome outcome = run(argv);
+
+  EXPECT_EQ(clock_masked(outcome.out, outcome, started),
+            metrics_document(Pass{}, MetricsEnd{.line_busy = true}));
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 255);
+  EXPECT_EQ(read_file(log), "received\nexit 255\n");
+  expect_promtool_accepts(outcome.out);
 }
 
 }  // namespace
