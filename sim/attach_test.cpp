@@ -126,6 +126,27 @@ TEST_F(Attached, ServesUntilAStopSignalAndRestoresTheSettings) {
   }
 }
 
+// Every other signal that would end the run and can be caught ends it the same way, with the
+// device's own settings back and the whole log, and with 128 + its number.
+TEST_F(Attached, AnyOtherSignalThatWouldEndItRestoresTheSettingsToo) {
+  for (int signal_number : {SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMIN}) {
+    SCOPED_TRACE(strsignal(signal_number));
+    FarEnd board;
+    set_cooked(board.device());
+    const std::string before = stty_settings(board.device());
+    AttachedController controller(board.device(), {"--log", path("log"), script("41\n")}, dir());
+    board.send("R");
+    EXPECT_EQ(board.take(1), "A");
+    Outcome r = controller.stop(signal_number);
+    const int status = 128 + signal_number;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.status, status);
+    EXPECT_EQ(read_file(path("log")), "request 1\n" + kAttachedSettings + "received 52\nexit " +
+                                          std::to_string(status) + "\n");
+    EXPECT_EQ(stty_settings(board.device()), before);
+  }
+}
+
 // Nothing but the replies goes out on the device, with the faults as in the other modes, and
 // nothing at the end of the run: each case sends a request, then another byte and a second
 // request, and sees the two replies and nothing else.

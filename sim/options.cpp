@@ -29,10 +29,11 @@ const char kUsage[] =
     "\n"
     "The first form runs COMMAND in a private mount namespace in which the line is at DEVICE,\n"
     "and exits with COMMAND's exit status. The second form makes PATH a symbolic link to the\n"
-    "line instead, and serves until COMMAND ends, or without COMMAND until SIGINT or SIGTERM.\n"
-    "The third form serves the terminal given to --attach (a serial port wired to a board)\n"
-    "instead of a pseudo-terminal, at 115200 8N1 raw, until SIGINT or SIGTERM, and restores\n"
-    "its settings on the way out.\n"
+    "line instead, and serves until COMMAND ends, or without COMMAND until a signal (SIGINT,\n"
+    "SIGTERM, SIGHUP or any other that can be caught). The third form serves the terminal\n"
+    "given to --attach (a serial port wired to a board) instead of a pseudo-terminal, at\n"
+    "115200 8N1 raw, until such a signal, and restores its settings on the way out (SIGKILL\n"
+    "cannot be caught: after it they stay).\n"
     "\n"
     "options:\n"
     "  --device PATH     where COMMAND sees the line (default " SENSORSIM_DEFAULT_DEVICE
@@ -54,7 +55,9 @@ const char kUsage[] =
     "  -h, --help        show this help\n"
     "\n"
     "Exit status: COMMAND's (128+N when signal N ended it); 2 for bad usage or a bad script;\n"
-    "1 when the line, the device or the namespace cannot be set up.\n";
+    "1 when the line, the device, the namespace or the log cannot be set up, the log cannot\n"
+    "be written or the attached device hangs up. Without COMMAND: 0 after SIGINT, SIGTERM or\n"
+    "SIGHUP, 128+N after another signal N.\n";
 
 namespace {
 
@@ -148,6 +151,10 @@ bool take(int code, const char* value, Options& options, std::string& error) {
       return true;
     case kLog:
       options.log_path = value;
+      if (options.log_path.empty()) {
+        error = "--log needs a file";
+        return false;
+      }
       return true;
     case kLink:
       options.link_path = value;

@@ -106,12 +106,13 @@ INSTANTIATE_TEST_SUITE_P(
                            o.cut = 7;
                          }},
                     Case{"ValuesAfterAnEqualsSign",
-                         {"--device=/dev/x", "--log=", "--pending=", "--rate=9600", "--line=file",
+                         {"--device=/dev/x", "--log=l", "--pending=", "--rate=9600", "--line=file",
                           "--cut=18446744073709551615", "s", "--", "c"},
                          [](Options& o) {
                            script_and_command(o);
                            o.device = "/dev/x";
                            o.device_given = true;
+                           o.log_path = "l";
                            o.pending_given = true;
                            o.rate = 9600;
                            o.line_kind = LineKind::kFile;
@@ -281,6 +282,7 @@ INSTANTIATE_TEST_SUITE_P(
              none,
              "--print-reply runs no command and makes no link"},
         Case{"EmptyLink", {"--link=", "s"}, none, "--link needs a path"},
+        Case{"EmptyLog", {"--log=", "s", "--", "c"}, none, "--log needs a file"},
         Case{"LinkWithDevice",
              {"--link", "p", "--device", "/dev/x", "s"},
              none,

@@ -1,6 +1,7 @@
 // The report's lines.
 #include "report.h"
 
+#include <cerrno>
 #include <cstdarg>
 
 namespace sensorsim {
@@ -13,7 +14,8 @@ void Report::line(const char* format, ...) {
   std::vfprintf(file_, format, args);
   va_end(args);
   std::fputc('\n', file_);
-  std::fflush(file_);
+  if ((std::fflush(file_) != 0 || std::ferror(file_)) && error_ == 0)
+    error_ = errno != 0 ? errno : EIO;
 }
 
 void Report::end(const std::string& received, int status) {
@@ -27,10 +29,12 @@ void Report::end(const std::string& received, int status) {
   line("exit %d", status);
 }
 
-void Report::close() {
-  if (file_ != nullptr)
-    std::fclose(file_);
+bool Report::close(int& error) {
+  if (file_ != nullptr && std::fclose(file_) != 0 && error_ == 0)
+    error_ = errno;
   file_ = nullptr;
+  error = error_;
+  return error_ == 0;
 }
 
 }  // namespace sensorsim

@@ -7,7 +7,8 @@
 
 namespace sensorsim {
 
-/// One item a line, each flushed as it is written; with no file, nothing is written.
+/// One item a line, each flushed as it is written; with no file, nothing is written. A line
+/// that cannot be written is remembered, and the report is lost: close() says so.
 class Report {
  public:
   explicit Report(FILE* file) : file_(file) {}
@@ -18,10 +19,12 @@ class Report {
   /// The last two lines: "received" with the bytes in hex, and "exit STATUS".
   void end(const std::string& received, int status);
 
-  void close();
+  /// Closes the file; false when a line or the close failed, with that error in `error`.
+  bool close(int& error);
 
  private:
   FILE* file_;
+  int error_ = 0;  // the first write error
 };
 
 }  // namespace sensorsim

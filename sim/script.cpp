@@ -30,6 +30,24 @@ int hex_value(char c) {
   return -1;
 }
 
+// `text` as a message can show it: every byte outside printable ASCII as \xNN, so that a
+// NUL byte cannot cut the message short, nor an invisible one (a UTF-8 byte-order mark)
+// hide in it.
+std::string visible(std::string_view text) {
+  std::string shown;
+  for (char c : text) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) {
+      shown += c;
+    } else {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\x%02x", byte);
+      shown += escape;
+    }
+  }
+  return shown;
+}
+
 bool is_letter(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -238,7 +256,7 @@ bool parse_script(std::string_view text, std::vector<Step>& steps, ParseError& e
     std::string message;
     if (!parse_line(line, number, steps, message)) {
       error.line = number;
-      error.message = message;
+      error.message = visible(message);
       return false;
     }
   }
@@ -252,9 +270,11 @@ bool parse_bytes(std::string_view text, std::string& bytes, std::string& error) 
     error = "a line end in a list of bytes";
     return false;
   }
-  if (!tokenize(text, tokens, error))
+  if (!tokenize(text, tokens, error) || !append_bytes(tokens, 0, bytes, error)) {
+    error = visible(error);
     return false;
-  return append_bytes(tokens, 0, bytes, error);
+  }
+  return true;
 }
 
 std::vector<Step> garbage_script(size_t count, uint64_t seed) {
@@ -287,12 +307,18 @@ bool load_script(const std::string& path, std::vector<Step>& steps, std::string&
   std::string text;
   char buffer[4096];
   size_t count;
-  while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+  while (text.size() <= kMaxScriptBytes && (count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+    text.append(buffer, count);
   bool read_error = std::ferror(file) != 0;
   int saved = errno;
   std::fclose(file);
   if (read_error) {
     error = path + ": " + std::strerror(saved);
+    return false;
+  }
+  if (text.size() > kMaxScriptBytes) {
+    error = path + ": too large for a script (more than " + std::to_string(kMaxScriptBytes >> 20) +
+            " MiB)";
     return false;
   }
   ParseError parse_error;

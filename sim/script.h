@@ -39,8 +39,14 @@ inline constexpr long kMaxBaud = 100000000;
 /// Parses a whole script. On failure, `error` names the first bad line and `steps` is undefined.
 bool parse_script(std::string_view text, std::vector<Step>& steps, ParseError& error);
 
+/// Most bytes a script file may have: far more than any reply needs (a garbage reply of
+/// kMaxGarbage bytes written as hex pairs takes 3 MiB), and a bound on what a file that never
+/// ends (/dev/zero) may take.
+inline constexpr size_t kMaxScriptBytes = 16 << 20;
+
 /// Reads and parses the script file at `path`. On failure `error` is "PATH: why" when the file
-/// cannot be read, "PATH:LINE: what is wrong" for a bad line.
+/// cannot be read or is larger than kMaxScriptBytes, "PATH:LINE: what is wrong" for a bad line
+/// (bytes outside printable ASCII shown as \xNN).
 bool load_script(const std::string& path, std::vector<Step>& steps, std::string& error);
 
 /// Parses a list of bytes in the script's byte syntax (hex pairs and quoted strings), as in one

@@ -117,6 +117,30 @@ INSTANTIATE_TEST_SUITE_P(
         BadCase{"burst 01 xy", 1, "bad byte 'xy'"},
         BadCase{"silent 1", 1, "silent takes no arguments"}));
 
+// A message shows the bytes of the script as they are: none outside printable ASCII as itself,
+// so that a NUL byte cannot cut the message short, nor an invisible one hide in it.
+TEST(BadScript, ShowsBytesOutsidePrintableAsciiByTheirValue) {
+  const struct {
+    std::string text;
+    std::string message;
+  } kCases[] = {
+      {std::string("01 z\0z", 6), "bad byte 'z\\x00z'"},
+      {"\xef\xbb\xbf"
+       "01 02",
+       "bad byte '\\xef\\xbb\\xbf01'"},
+      {"\"T\x7f\"x", "white space expected after \"T\\x7f\""},
+  };
+  for (const auto& c : kCases) {
+    std::vector<Step> steps;
+    ParseError error;
+    ASSERT_FALSE(parse_script(c.text, steps, error));
+    EXPECT_EQ(error.message.rfind(c.message, 0), 0u) << error.message;
+  }
+  std::string bytes, message;
+  EXPECT_FALSE(parse_bytes(std::string("01 \x01", 4), bytes, message));
+  EXPECT_EQ(message.rfind("bad byte '\\x01'", 0), 0u) << message;
+}
+
 TEST(PendingBytes, UseTheByteSyntaxOfOneLine) {
   std::string data, error;
   ASSERT_TRUE(parse_bytes("01 02 \"TH\" 00 # comment", data, error)) << error;

@@ -89,6 +89,14 @@ bool prepare_line(const Options& options, Line& line, termios& original, std::st
   return true;
 }
 
+// Ends the log; a log that could not be written is a failed run.
+int close_log(Report& report, const Options& options, int status) {
+  int error = 0;
+  if (report.close(error))
+    return status;
+  return fail(kSetupStatus, options.log_path + ": cannot write the log: " + std::strerror(error));
+}
+
 // Starts the command, if any, and serves the line until the run ends; returns the exit status.
 int run(const Options& options, const std::vector<Step>& steps, const Line& line, Report& report,
         int signals, const sigset_t& saved_mask) {
@@ -107,7 +115,7 @@ int run(const Options& options, const std::vector<Step>& steps, const Line& line
         return fail(kSetupStatus, failure.message);
       fail(kCannotRunStatus, failure.message);
       report.end("", kCannotRunStatus);
-      return kCannotRunStatus;
+      return close_log(report, options, kCannotRunStatus);
     }
   }
   Server server(reply_player(steps, options), line, report);
@@ -118,8 +126,7 @@ int run(const Options& options, const std::vector<Step>& steps, const Line& line
     status = kSetupStatus;
   }
   report.end(server.received(), status);
-  report.close();
-  return status;
+  return close_log(report, options, status);
 }
 
 }  // namespace
@@ -161,7 +168,7 @@ int main(int argc, char** argv) {
   int signals = -1;
   sigset_t saved_mask;
   termios original;
-  if (!sensorsim::watch_signals(signals, saved_mask, error) ||
+  if (!sensorsim::watch_signals(!options.command_given, signals, saved_mask, error) ||
       !prepare_line(options, line, original, error)) {
     return fail(kSetupStatus, error);
   }

@@ -170,6 +170,12 @@ INSTANTIATE_TEST_SUITE_P(
                     "# header\n01 02\n01 zz\n",
                     "sensorsim: @/reply:3: bad byte 'zz' (two hex digits, 0xNN or a quoted "
                     "string expected)\n"},
+        // The whole message, the NUL byte shown by its value.
+        RefusedCase{"NulByte",
+                    {"@/reply", "--"},
+                    std::string("01 z\0z\n", 7),
+                    "sensorsim: @/reply:1: bad byte 'z\\x00z' (two hex digits, 0xNN or a quoted "
+                    "string expected)\n"},
         RefusedCase{"UnterminatedQuote",
                     {"@/reply", "--"},
                     "\"TH\n",
@@ -196,6 +202,22 @@ INSTANTIATE_TEST_SUITE_P(
                     "",
                     "sensorsim: unknown option '--speed' (see sensorsim --help)\n"}),
     [](const testing::TestParamInfo<RefusedCase>& info) { return info.param.name; });
+
+// A log that cannot be written is a failed run, whatever the command's status.
+TEST_F(Sensorsim, ALogThatCannotBeWrittenFailsTheRun) {
+  Outcome r = sim({"--log", "/dev/full", example("example.reply"), "--", "true"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "sensorsim: /dev/full: cannot write the log: No space left on device\n");
+  EXPECT_EQ(r.status, 1);
+}
+
+// A file that never ends is no script: refused at its size limit, with nothing printed.
+TEST_F(Sensorsim, AnEndlessScriptIsRefused) {
+  Outcome r = sim({"--print-reply", "/dev/zero"});
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "sensorsim: /dev/zero: too large for a script (more than 16 MiB)\n");
+  EXPECT_EQ(r.status, 2);
+}
 
 TEST_F(Sensorsim, TheShippedExamplesAreGoodScripts) {
   for (const char* name : {"example.reply", "all-devices.reply"}) {

@@ -40,15 +40,36 @@ bool finished(pid_t child, int& status) {
   return true;
 }
 
+// Whether `signal_number` is one of the stop requests, which end a run without a command
+// with status 0.
+bool stop_request(int signal_number) {
+  return signal_number == SIGINT || signal_number == SIGTERM || signal_number == SIGHUP;
+}
+
 }  // namespace
 
-bool watch_signals(int& signals, sigset_t& saved, std::string& error) {
+bool watch_signals(bool alone, int& signals, sigset_t& saved, std::string& error) {
   sigset_t stop_signals;
   sigemptyset(&stop_signals);
   sigaddset(&stop_signals, SIGCHLD);
   sigaddset(&stop_signals, SIGINT);
   sigaddset(&stop_signals, SIGTERM);
   sigaddset(&stop_signals, SIGHUP);
+  if (alone) {
+    // Every other signal whose default action ends the process. Those of a fault (SIGSEGV,
+    // SIGBUS, SIGFPE, SIGILL) still end it at once when the fault is real; sent, they come
+    // here like the rest.
+    for (int signal_number : {
+             SIGQUIT,   SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGXCPU, SIGXFSZ,
+             SIGIO,     SIGPWR,  SIGSYS,  SIGTRAP, SIGABRT, SIGBUS,    SIGFPE,  SIGILL,  SIGSEGV,
+#ifdef SIGSTKFLT
+             SIGSTKFLT,
+#endif
+         })
+      sigaddset(&stop_signals, signal_number);
+    for (int signal_number = SIGRTMIN; signal_number <= SIGRTMAX; ++signal_number)
+      sigaddset(&stop_signals, signal_number);
+  }
   sigprocmask(SIG_BLOCK, &stop_signals, &saved);
   signals = signalfd(-1, &stop_signals, SFD_CLOEXEC | SFD_NONBLOCK);
   if (signals < 0) {
@@ -119,6 +140,7 @@ bool Server::serve(int signals, pid_t child, int& status, std::string& error) {
             kill(child, signal_number);
         } else {
           stopping = true;
+          status = stop_request(signal_number) ? 0 : 128 + signal_number;
         }
       }
     }

@@ -15,7 +15,9 @@ namespace sensorsim {
 
 /// Blocks the signals that end the serving (SIGCHLD, SIGINT, SIGTERM, SIGHUP) and opens a
 /// descriptor that delivers them (`signals`); `saved` is the mask from before, for the command.
-bool watch_signals(int& signals, sigset_t& saved, std::string& error);
+/// Without a command (`alone`), also every other signal that would end the process and can be
+/// caught (SIGKILL cannot), so that the run ends through its cleanup, whatever the signal.
+bool watch_signals(bool alone, int& signals, sigset_t& saved, std::string& error);
 
 class Server {
  public:
@@ -23,10 +25,11 @@ class Server {
   Server(const Player& player, const Line& line, Report& report)
       : line_(line), report_(report), player_(player) {}
 
-  /// Serves until the child ends (or, with no child, until a stop signal on `signals`); stop
+  /// Serves until the child ends (or, with no child, until a signal on `signals`); stop
   /// signals are passed on to the child. Then takes in what the child wrote last. `status` is
-  /// the child's (128+N for signal N; 0 without a child). False, with `error`, when the line
-  /// cannot be watched or hangs up.
+  /// the child's (128+N for signal N); without a child 0 after SIGINT, SIGTERM or SIGHUP and
+  /// 128+N after any other signal N. False, with `error`, when the line cannot be watched or
+  /// hangs up.
   bool serve(int signals, pid_t child, int& status, std::string& error);
 
   /// Every byte written to the line.
