@@ -2,10 +2,10 @@
 # promtool's tests of the alert rules (monitoring/), on documents that the real programs print:
 # the metrics build against the simulated controller for each reply, served by the board's CGI
 # script. Each *.test.yml.in here becomes a promtool test (rule_test_input) and must pass.
-# Usage: rules_test.sh SOURCE_DIR SENSORSIM METRICS_PROGRAM
+# Usage: rules_test.sh SOURCE_DIR SENSORSIM METRICS_PROGRAM DEVICE (the build's device path)
 set -euo pipefail
 export LC_ALL=C
-source=$1 sensorsim=$2 metrics=$3
+source=$1 sensorsim=$2 metrics=$3 device=$4
 tests=$source/tests/monitoring
 examples=$source/sim/examples
 
@@ -13,7 +13,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/served"
 
-# Each document: its name, then the simulated controller's arguments.
+# Each document: its name, then the simulated controller's arguments, and a command that the
+# pass runs under, after a "--".
 documents=(
   "example $examples/example.reply"
   "splitters $tests/replies/splitters.reply"
@@ -23,14 +24,17 @@ documents=(
   "lost-device $tests/replies/lost-device.reply"
   "silent $tests/replies/silent.reply"
   "no-line --line absent $examples/example.reply"
+  "line-busy $examples/example.reply -- $tests/hold_line $device"
 )
 
-# One pass each, all at once (the silent controller's pass lasts until the watchdog).
+# One pass each, all at once (the silent controller's pass lasts until the watchdog, the
+# pass that finds the line held until its wait for the line ends).
 passes=()
 for entry in "${documents[@]}"; do
   read -r name args <<<"$entry"
+  [[ " $args " == *" -- "* ]] || args+=" --"
   # shellcheck disable=SC2086 # the arguments are words of the table above
-  "$sensorsim" $args -- "$metrics" >"$work/$name.prom" 2>"$work/$name.err" &
+  "$sensorsim" $args "$metrics" >"$work/$name.prom" 2>"$work/$name.err" &
   passes+=("$!:$name")
 done
 for pass in "${passes[@]}"; do
