@@ -5,8 +5,9 @@
 #         [-DSTATIC=ON] [-DSTATIC_BUDGET=<bytes>] [-DINTERPRETER=<path>] [-DWORK_DIR=<dir>]
 #         [-DNOT_LARGER_THAN=<file>] -P check_board_fit.cmake
 #
-# A dynamically linked program must list exactly libc.so.* as NEEDED, name INTERPRETER as its
-# program interpreter when that is given, and be at most BUDGET bytes once stripped. A fully
+# A dynamically linked program must list exactly the C library (libc.so.N, or musl's libc.so)
+# as NEEDED, name INTERPRETER as its program interpreter when that is given, and be at most
+# BUDGET bytes once stripped. A fully
 # static program (STATIC=ON) must have no program interpreter and no NEEDED entry; BUDGET is
 # for dynamic builds and is not applied to it, STATIC_BUDGET (when given) is.
 # With NOT_LARGER_THAN, the stripped program is also at most the size of that other program
@@ -70,8 +71,8 @@ if(STATIC)
           " static build")
 else()
   list(LENGTH needed count)
-  if(NOT count EQUAL 1 OR NOT needed MATCHES "^libc\\.so\\.[0-9]+$")
-    list(APPEND problems "needs [${needed_text}] where only the C library (libc.so.*) may be")
+  if(NOT count EQUAL 1 OR NOT needed MATCHES "^libc\\.so(\\.[0-9]+)?$")
+    list(APPEND problems "needs [${needed_text}] where only the C library (libc.so*) may be")
   endif()
   string(REGEX MATCH "Requesting program interpreter: ([^]\n]*)\]" request "${headers}")
   set(interpreter "${CMAKE_MATCH_1}")
