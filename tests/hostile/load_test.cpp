@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include "c_library.h"
 #include "hostile.h"
 
 namespace hostile {
@@ -159,15 +160,15 @@ size_t pipe_capacity() {
 
 // The last moment of a pass: the reply is all read long before 25 s, and the whole report,
 // still in the output buffer, waits at the exit on a pipe that is full already (filled to its
-// capacity before the reader starts) while the test reads nothing until after the alarm. The
-// alarm that comes then must still end the pass with the watchdog line after the whole report.
-// A full pipe from the start, rather than a report sized to overflow it, keeps the case apart
-// from how the C library's stdio splits a long report into writes, which decides how much of
-// it a pipe takes.
+// capacity before the reader starts, less what the C library writes at once) while the test
+// reads nothing until after the alarm. The alarm that comes then must still end the pass with
+// the watchdog line after the whole report. A full pipe from the start, rather than a report
+// sized to overflow it, keeps the case apart from how the C library's stdio splits a long
+// report into writes, which decides how much of it a pipe takes.
 using WatchdogAtTheExit = ScratchTest;
 
 TEST_F(WatchdogAtTheExit, AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine) {
-  constexpr int kFloods = 40;
+  constexpr int kFloods = 20;
   std::string reply{1, kFloods};
   reply += std::string(kFloods, 'F') + '\0';
   for (int i = 0; i < kFloods; ++i) reply += {static_cast<char>(i * 37), static_cast<char>(i)};
@@ -175,13 +176,15 @@ TEST_F(WatchdogAtTheExit, AnAlarmWhileTheLastOutputWaitsEndsWithTheWatchdogLine)
   const std::string script = file("reply", reply_script(reply));
   testsupport::Outcome full = run_reader(kVerbose, {"--rate", "0", script});
   ASSERT_EQ(full.status, 0);
-  // Smaller than a page, the least that either C library buffers for a pipe: nothing of the
-  // report is written before the exit.
-  ASSERT_LT(full.out.size(), 4096u);
+  // Smaller than the least that the C libraries buffer for a pipe (musl's 1024 bytes): beyond
+  // what the C library writes at once, nothing of the report is written before the exit, and
+  // the filler leaves just that room in the pipe's last page.
+  ASSERT_LT(full.out.size(), 1024u);
+  const size_t at_once = testsupport::output_written_at_once(full.out);
 
   const size_t capacity = pipe_capacity();
-  ASSERT_GT(capacity, 0u);
-  const std::string filler(capacity, '.');
+  ASSERT_GT(capacity, at_once);
+  const std::string filler(capacity - at_once, '.');
   std::vector<std::string> command{"sh", "-c", "cat \"$0\" && exec \"$@\"", file("filler", filler)};
   for (const std::string& word : reader_command(kVerbose, {"--rate", "0", script}))
     command.push_back(word);

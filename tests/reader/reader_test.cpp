@@ -15,6 +15,7 @@
 // complete or cut short by the inter-byte timer; path_is_not_a_terminal shows framing reads
 // that meet end of file.
 #include <algorithm>
+#include <cerrno>
 #include <ostream>
 #include <string>
 #include <tuple>
@@ -22,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include "c_library.h"
 #include "files.h"
 #include "process.h"
 #include "reader.h"
@@ -270,7 +272,7 @@ std::vector<Case> cases() {
           .example = "example.reply",
           .sim_options = {"--line", "file"},
           .pass = {.records = {cut_short(), cut_short()},
-                   .setup_error = "Inappropriate ioctl for device"},
+                   .setup_error = testsupport::error_text(ENOTTY)},
           .log = "received\nexit 0\n",
       },
   };

@@ -7,11 +7,11 @@
 #
 # A dynamically linked program must list exactly the C library (libc.so.N, or musl's libc.so)
 # as NEEDED, name INTERPRETER as its program interpreter when that is given, and be at most
-# BUDGET bytes once stripped. A fully
-# static program (STATIC=ON) must have no program interpreter and no NEEDED entry; BUDGET is
-# for dynamic builds and is not applied to it, STATIC_BUDGET (when given) is.
-# With NOT_LARGER_THAN, the stripped program is also at most the size of that other program
-# stripped. Prints one line with the sizes; fails with the reason otherwise.
+# BUDGET bytes once stripped. A fully static program (STATIC=ON) must have no program
+# interpreter and no NEEDED entry; BUDGET is for dynamic builds and is not applied to it,
+# STATIC_BUDGET (when given) is. With NOT_LARGER_THAN, the stripped program is also at most
+# the size of that other program stripped. Prints one line with the sizes; fails with the
+# reason otherwise.
 cmake_minimum_required(VERSION 3.25)
 
 foreach(var PROGRAM READELF STRIP BUDGET)
