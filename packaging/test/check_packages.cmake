@@ -2,17 +2,18 @@
 #
 #   cmake -DVERSION=<project version> -DPROGRAMS=<programs the project installs>
 #         -DOPTIONS=<the project's SENSORPOLL_* cache variables> -DPACKAGING_DIR=<packaging>
-#         -DREADME=<README.md> -P check_packages.cmake
+#         -DDEPLOY_DIR=<deploy> -P check_packages.cmake
 #
 # - Buildroot's sensorpoll.mk and OpenWrt's Makefile carry the project's version;
 # - every option of the Buildroot package is used by sensorpoll.mk, and every CMake option
 #   that sensorpoll.mk sets is one of the project's;
 # - the OpenWrt packages together install exactly the project's programs;
-# - the procd init script starts the command of the README's init line, respawned for ever.
+# - the procd init script starts the command of the systemd unit (deploy/sensorpoll.service),
+#   respawned for ever, its output to the system log.
 # Prints every disagreement, then fails if there was one.
-cmake_minimum_required(VERSION 3.25)
+cmake_minimum_required(VERSION 3.18)
 
-foreach(var VERSION PROGRAMS OPTIONS PACKAGING_DIR README)
+foreach(var VERSION PROGRAMS OPTIONS PACKAGING_DIR DEPLOY_DIR)
   if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
     message(FATAL_ERROR "check_packages: ${var} is not set")
   endif()
@@ -65,12 +66,12 @@ if(NOT taken STREQUAL expected)
   problem("OpenWrt packages install [${taken}], the project installs [${expected}]")
 endif()
 
-# The init script, run with procd's functions replaced by ones that print their arguments.
-file(READ ${README} readme)
-if(NOT readme MATCHES "\n    ::respawn:(/usr/bin/cyclerun [^\n]*)\n")
-  problem("README: no BusyBox init line '::respawn:/usr/bin/cyclerun ...'")
-endif()
-set(command "${CMAKE_MATCH_1}")
+# The init script, run with procd's functions replaced by ones that print their arguments: it
+# starts the command of the systemd unit, respawned for ever, its output to the system log.
+file(STRINGS ${DEPLOY_DIR}/sensorpoll.service exec_start REGEX "^ExecStart=")
+string(REGEX REPLACE "^ExecStart=" "" command "${exec_start}")
+separate_arguments(command UNIX_COMMAND "${command}")
+list(JOIN command "] [" command)
 set(stubs [[
 procd_open_instance() { echo open; }
 procd_set_param() { printf '%s' "$1"; shift; printf ' [%s]' "$@"; echo; }
@@ -79,8 +80,9 @@ procd_close_instance() { echo close; }
 ]])
 execute_process(COMMAND sh -c "${stubs}" sh ${openwrt_dir}/files/sensorpoll.init
                 RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-set(expected_output
-    "open\ncommand [/bin/sh] [-c] [exec ${command}]\nrespawn [3600] [5] [0]\nclose\n")
+set(expected_output "open\ncommand [${command}]\nrespawn [3600] [5] [0]\nstdout [1]\n"
+                    "stderr [1]\nclose\n")
+string(JOIN "" expected_output ${expected_output})
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected_output)
   problem("sensorpoll.init (status ${status}) starts\n${output}expected\n${expected_output}")
 endif()
