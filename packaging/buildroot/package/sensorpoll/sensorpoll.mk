@@ -23,7 +23,8 @@ SENSORPOLL_CONF_OPTS = \
 	-DSENSORPOLL_CYCLERUN=$(if $(BR2_PACKAGE_SENSORPOLL_CYCLERUN),ON,OFF)
 
 # The reading every minute under systemd, and the rotation of its log; the lines for a
-# BusyBox or SysV inittab go to usr/share/sensorpoll for the board's own inittab.
+# BusyBox or SysV inittab go to usr/share/sensorpoll for the board's own inittab, and with
+# the metrics server its CGI script, httpd's settings and its inittab lines.
 define SENSORPOLL_INSTALL_INIT_SYSTEMD
 	$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll.service \
 		$(TARGET_DIR)/usr/lib/systemd/system/sensorpoll.service
@@ -36,6 +37,13 @@ define SENSORPOLL_INSTALL_DEPLOY_FILES
 		$(TARGET_DIR)/usr/share/sensorpoll/sysvinit.inittab
 	$(if $(BR2_PACKAGE_LOGROTATE),$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll.logrotate \
 		$(TARGET_DIR)/etc/logrotate.d/sensorpoll)
+	$(if $(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER), \
+		$(INSTALL) -D -m 0755 $(@D)/deploy/www/cgi-bin/metrics \
+			$(TARGET_DIR)/usr/share/sensorpoll/www/cgi-bin/metrics && \
+		$(INSTALL) -D -m 0644 $(@D)/deploy/httpd.conf \
+			$(TARGET_DIR)/etc/sensorpoll/httpd.conf && \
+		$(INSTALL) -D -m 0644 $(@D)/deploy/busybox-metrics.inittab \
+			$(TARGET_DIR)/usr/share/sensorpoll/busybox-metrics.inittab)
 endef
 SENSORPOLL_POST_INSTALL_TARGET_HOOKS += SENSORPOLL_INSTALL_DEPLOY_FILES
 
