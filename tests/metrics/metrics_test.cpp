@@ -9,6 +9,7 @@
 #include <time.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <regex>
 #include <string>
@@ -16,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include "c_library.h"
 #include "expected_metrics.h"
 #include "files.h"
 #include "process.h"
@@ -152,7 +154,7 @@ std::vector<Case> cases() {
        .example = "example.reply",
        .sim_options = {"--line", "file"},
        .pass = {.records = {cut_short(), cut_short()},
-                .setup_error = "Inappropriate ioctl for device"},
+                .setup_error = testsupport::error_text(ENOTTY)},
        .log = "received\nexit 0\n"},
   };
 }
