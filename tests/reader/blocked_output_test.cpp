@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include "c_library.h"
 #include "clock.h"
 #include "process.h"
 #include "reader.h"
@@ -73,7 +74,11 @@ TEST_P(BlockedOutput, EndsAfterTheGraceWithWhatThePipeTook) {
   ASSERT_EQ(pipe2(err, O_CLOEXEC), 0) << strerror(errno);
   std::string filler;
   if (c.pipe_full_first) {
-    filler.assign(static_cast<size_t>(fcntl(out[1], F_GETPIPE_SZ)), '.');
+    // Full but for what the C library writes at once (musl: the report's first line, which
+    // would otherwise wait before the watchdog is armed): the rest waits at the exit.
+    filler.assign(static_cast<size_t>(fcntl(out[1], F_GETPIPE_SZ)) -
+                      testsupport::output_written_at_once(full.out),
+                  '.');
     ASSERT_EQ(write(out[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
   } else {
     ASSERT_GT(full.out.size(), 2u * static_cast<size_t>(fcntl(out[1], F_GETPIPE_SZ)));

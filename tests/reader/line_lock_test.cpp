@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include "c_library.h"
 #include "files.h"
 #include "process.h"
 #include "reader.h"
@@ -105,7 +106,12 @@ TEST_P(LineLock, AKilledReaderFreesTheLineAtOnce) {
 
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(testsupport::read_file(path("first")), "");
+  // Killed before its report is written, but for what the C library writes at once (musl:
+  // the report's first line, if the reader got that far).
+  const std::string first = testsupport::read_file(path("first"));
+  EXPECT_TRUE(first.empty() ||
+              first == report_.substr(0, testsupport::output_written_at_once(report_)))
+      << first;
   EXPECT_EQ(testsupport::read_file(path("second")), report_);
   EXPECT_EQ(testsupport::read_file(path("status")), "137\n0\n");
   EXPECT_EQ(testsupport::read_file(path("log")), log_of_requests(2, 0));
@@ -140,8 +146,14 @@ TEST_P(LineLock, ARunnerRespawnedDuringARunLogsWholeReports) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string start = "starting loop.\nexecuting program...\n";
-  EXPECT_EQ(testsupport::read_file(path("runs")),
-            start + start + report_ + report_ + "sleeping 1 seconds.\n");
+  // What the C library writes at once (musl: the report's first line) may come before the
+  // second runner's lines; the rest of the first report after them.
+  const size_t at_once = testsupport::output_written_at_once(report_);
+  const std::string runs = testsupport::read_file(path("runs"));
+  const std::string rest = report_.substr(at_once) + report_ + "sleeping 1 seconds.\n";
+  EXPECT_TRUE(runs == start + start + report_.substr(0, at_once) + rest ||
+              runs == start + report_.substr(0, at_once) + start + rest)
+      << runs;
   EXPECT_EQ(testsupport::read_file(path("log")), log_of_requests(2, 0));
 }
 
