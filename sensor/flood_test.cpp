@@ -1,41 +1,61 @@
-// The flood device: the report lines of every read outcome in the build this test is compiled
-// for.
+// The flood device: the count of a payload and its volts, and the report lines of every read
+// outcome in the build this test is compiled for, against the expected-report builder's.
+#include <cstdint>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "c_library.h"
 #include "captured.h"
+#include "expected_report.h"
 #include "flood.h"
 #include "report.h"
 
 namespace {
 
-using testsupport::LineCase;
+using testsupport::DeviceRead;
 using testsupport::LineEnd;
 
-TEST(GetFlood, EveryOutcome) {
-  const LineCase cases[] = {
-      {"512", std::string("\x00\x02", 2), LineEnd::kWriterGone, "512\n",
-       "2 bytes read:'02 00'\n512\n1.650000 of 3.3v\n"},
-      {"1023", "\xff\x03", LineEnd::kWriterGone, "1023\n",
-       "2 bytes read:'03 ff'\n1023\n3.296777 of 3.3v\n"},
-      {"1024", std::string("\x00\x04", 2), LineEnd::kWriterGone, "1024\n",
-       "2 bytes read:'04 00'\n1024\n3.300000 of 3.3v\n"},
-      {"1", std::string("\x01\x00", 2), LineEnd::kWriterGone, "1\n",
-       "2 bytes read:'00 01'\n1\n0.003223 of 3.3v\n"},
-      {"0", std::string("\x00\x00", 2), LineEnd::kWriterGone, "0\n",
-       "2 bytes read:'00 00'\n0\n0.000000 of 3.3v\n"},
-      {"65535", "\xff\xff", LineEnd::kWriterGone, "65535\n",
-       "2 bytes read:'ff ff'\n65535\n211.196777 of 3.3v\n"},
-      {"short", "\x05", LineEnd::kWriterGone, "ERROR_BYTECOUNT:1 assumed 2\n",
-       "1 bytes read:'00 05'\nERROR_BYTECOUNT:1 assumed 2\n0.016113 of 3.3v\n"},
-      {"missing", "", LineEnd::kWriterGone, "ERROR_MISSING\n",
-       "0 bytes read:'00 00'\nERROR_MISSING\n0.000000 of 3.3v\n"},
-      {"serial error", "", LineEnd::kNothingYet, "ERROR_SERIAL\n",
-       "-1 bytes read:'00 00'\nERROR_SERIAL\n0.000000 of 3.3v\n"},
+// A payload's count, low byte first, and its volts, count * 3.3 / 1024, which the verbose
+// build prints: the builder's lines hold these volts, and the reader prints those lines.
+TEST(GetFlood, CountsAndVolts) {
+  struct Case {
+    uint8_t low, high;
+    int count;
+    const char* volts;
   };
-  for (const LineCase& c : cases) {
-    EXPECT_EQ(testsupport::stdout_of_read(c, getFlood), c.report(kVerbose)) << c.name;
+  const Case cases[] = {
+      {0x00, 0x02, 512, "1.650000"},  {0xff, 0x03, 1023, "3.296777"},
+      {0x00, 0x04, 1024, "3.300000"}, {0x01, 0x00, 1, "0.003223"},
+      {0x00, 0x00, 0, "0.000000"},    {0xff, 0xff, 65535, "211.196777"},
+  };
+  for (const Case& c : cases) {
+    const uint8_t payload[] = {c.low, c.high};
+    EXPECT_EQ(flood_count(payload), c.count);
+    EXPECT_EQ(testsupport::flood_volts(c.count), c.volts) << c.count;
+    const std::string bytes = {static_cast<char>(c.low), static_cast<char>(c.high)};
+    EXPECT_EQ(testsupport::stdout_of_read(bytes, LineEnd::kWriterGone, getFlood),
+              testsupport::read_report(testsupport::flood(c.count), kVerbose))
+        << c.count;
+  }
+}
+
+TEST(GetFlood, EveryOutcome) {
+  struct Case {
+    const char* name;
+    DeviceRead read;  // its bytes are the line's
+    LineEnd end = LineEnd::kWriterGone;
+  };
+  const Case cases[] = {
+      {"complete", testsupport::flood(512)},
+      {"short", testsupport::read_of('F', "05")},
+      {"missing", testsupport::missing('F')},
+      {"serial error", testsupport::serial_error('F'), LineEnd::kNothingYet},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testsupport::stdout_of_read(c.read.bytes, c.end, getFlood),
+              testsupport::read_report(c.read, kVerbose))
+        << c.name;
   }
 }
 

@@ -1,18 +1,19 @@
 // The humidity device: the count's conversion with its temperature correction (a pure
 // function: it prints nothing), and the report lines of every read outcome in the build this
-// test is compiled for.
+// test is compiled for, against the expected-report builder's.
 #include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "captured.h"
+#include "expected_report.h"
 #include "humidity.h"
 #include "report.h"
 
 namespace {
 
-using testsupport::LineCase;
+using testsupport::DeviceRead;
 using testsupport::LineEnd;
 
 TEST(ConvertHumid, CountAndTemperatureToPercent) {
@@ -38,25 +39,25 @@ TEST(ConvertHumid, CountAndTemperatureToPercent) {
 }
 
 TEST(GetHumid, EveryOutcome) {
-  const LineCase cases[] = {
-      {"complete", std::string("\x00\x02", 2), LineEnd::kWriterGone, "54.762741\n",
-       "2 bytes read:'00 02'\nRaw Humid:512\n54.762741\n"},
-      {"short", "\x05", LineEnd::kWriterGone, "ERROR_BYTECOUNT:1 assumed 2\n",
-       "1 bytes read:'05 00'\nERROR_BYTECOUNT:1 assumed 2\n"},
-      {"missing", "", LineEnd::kWriterGone, "ERROR_MISSING\n",
-       "0 bytes read:'00 00'\nERROR_MISSING\n"},
-      {"serial error", "", LineEnd::kNothingYet, "ERROR_SERIAL\n",
-       "-1 bytes read:'00 00'\nERROR_SERIAL\n"},
+  struct Case {
+    const char* name;
+    DeviceRead read;  // its bytes are the line's
+    LineEnd end = LineEnd::kWriterGone;
+    float temperature = 25.0f;
   };
-  for (const LineCase& c : cases) {
-    EXPECT_EQ(testsupport::stdout_of_read(c, [](int fd) { getHumid(fd, 25.0f); }),
-              c.report(kVerbose))
+  const Case cases[] = {
+      {"complete", testsupport::humidity(512)},
+      {"complete at -10 C", testsupport::humidity(512), LineEnd::kWriterGone, -10.0f},
+      {"short", testsupport::read_of('H', "05")},
+      {"missing", testsupport::missing('H')},
+      {"serial error", testsupport::serial_error('H'), LineEnd::kNothingYet},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(testsupport::stdout_of_read(c.read.bytes, c.end,
+                                          [&](int fd) { getHumid(fd, c.temperature); }),
+              testsupport::read_report(c.read, kVerbose, c.temperature))
         << c.name;
   }
-  const LineCase cold{"complete at -10 C", std::string("\x00\x02", 2), LineEnd::kWriterGone,
-                      "50.915813\n", "2 bytes read:'00 02'\nRaw Humid:512\n50.915813\n"};
-  EXPECT_EQ(testsupport::stdout_of_read(cold, [](int fd) { getHumid(fd, -10.0f); }),
-            cold.report(kVerbose));
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 // The framing of the controller's reply: port records read from a fake line that holds the
 // reply's bytes, as a pass reads them (port 1's record, then port 2's), against the lines each
-// report build prints. The line ends after the bytes, so that a record cut short meets an
-// empty read; the real line's timer, the watchdog and the settings are the end-to-end
-// suites' part.
+// report build prints for the records that the case says the reader frames. The line ends after the
+// bytes, so that a record cut short meets an empty read; the real line's timer, the watchdog and
+// the settings are the end-to-end suites' part.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,38 +10,57 @@
 #include <gtest/gtest.h>
 
 #include "captured.h"
+#include "expected_report.h"
 #include "port_record.h"
 #include "report.h"
 
 namespace {
 
 using namespace std::string_literals;
-using testsupport::LineCase;
+using testsupport::bad_device_count;
+using testsupport::cut_short;
+using testsupport::devices;
+using testsupport::empty;
+using testsupport::flood;
+using testsupport::humidity;
 using testsupport::LineEnd;
+using testsupport::missing;
+using testsupport::read_of;
+using testsupport::Record;
+using testsupport::splitter;
+using testsupport::temperature;
+using testsupport::too_deep;
 
-// Both ports' records, as a pass reads them.
-std::string report_of(const LineCase& c) {
-  return testsupport::stdout_of_read(c, [](int fd) {
+// What both ports' records print, as a pass reads them from a line of `bytes`.
+std::string report_of(const std::string& bytes, LineEnd end = LineEnd::kWriterGone) {
+  return testsupport::stdout_of_read(bytes, end, [](int fd) {
     read_port(fd, 1);
     read_port(fd, 2);
   });
 }
 
-const char kCutShort[] = "ERROR: Malformed port record: cut short\n";
-const char kBadCount[] = "ERROR: Malformed port record: bad device count\n";
-const char kTooDeep[] = "ERROR: Malformed port record: splitters nested too deep\n";
+// A case: the reply's bytes as sent, how the line ends, and the records that the reader frames
+// of them, whose lines (the expected-report builder's) each build must print.
+struct Case {
+  const char* name;
+  std::string bytes;
+  LineEnd end;
+  std::vector<Record> records;
+};
 
-// A flood record of port 2 reading 512, which many cases below end with, and its lines.
+void expect_report(const Case& c) {
+  EXPECT_EQ(report_of(c.bytes, c.end), testsupport::records_report(c.records, kVerbose)) << c.name;
+}
+
+// A flood record of port 2 reading 512, which many cases below end with.
 const std::string kPort2Flood =
     "\x02\x01"
     "F\0"
     "\x00\x02"s;
-const std::string kPort2FloodPlain = "2\n1\nF\n512\n\n";
-const std::string kPort2FloodVerbose =
-    "Port:2\n#devices:1\nformat:F\n2 bytes read:'02 00'\n512\n1.650000 of 3.3v\n\n";
+const Record kPort2FloodRecord = devices(2, "F", {flood(512)});
 
 TEST(ReadPort, Replies) {
-  const LineCase cases[] = {
+  const Case cases[] = {
       // --- Whole records --------------------------------------------------------------------
       {"flood_then_temperature",
        "\x01\x01"
@@ -50,36 +69,37 @@ TEST(ReadPort, Replies) {
        "\x02\x01"
        "T\0"
        "\x91\x01\x4b\x46\x7f\xff\x0f\x10\x56"s,
-       LineEnd::kWriterGone, "1\n1\nF\n512\n\n2\n1\nT\n25.062500\n\n",
-       "Port:1\n#devices:1\nformat:F\n2 bytes read:'02 00'\n512\n1.650000 of 3.3v\n\n"
-       "Port:2\n#devices:1\nformat:T\n9 bytes read:'91 01 4b 46 7f ff 0f 10 56'\n25.062500\n\n"},
+       LineEnd::kWriterGone,
+       {devices(1, "F", {flood(512)}),
+        devices(2, "T", {read_of('T', "91 01 4b 46 7f ff 0f 10 56")})}},
       {"humidity_after_temperature_of_its_record",
        "\x01\x02"
        "TH\0"
        "\x00\x00\x4b\x46\x7f\xff\x0c\x10\x1c"
        "\x00\x02"
        "\x02\x00"s,
-       LineEnd::kWriterGone, "1\n2\nTH\n0.000000\n51.958656\n\n",
-       "Port:1\n#devices:2\nformat:TH\n9 bytes read:'00 00 4b 46 7f ff 0c 10 1c'\n0.000000\n"
-       "2 bytes read:'00 02'\nRaw Humid:512\n51.958656\n\n"},
-      {"device_count_zero", "\x01\x00\x02\x00"s, LineEnd::kWriterGone, "", ""},
-      {"device_count_zero_then_record", "\x01\x00"s + kPort2Flood, LineEnd::kWriterGone,
-       kPort2FloodPlain, kPort2FloodVerbose},
+       LineEnd::kWriterGone,
+       {devices(1, "TH", {temperature(0x0000), humidity(512)}), empty(2)}},
+      {"device_count_zero", "\x01\x00\x02\x00"s, LineEnd::kWriterGone, {empty(1), empty(2)}},
+      {"device_count_zero_then_record",
+       "\x01\x00"s + kPort2Flood,
+       LineEnd::kWriterGone,
+       {empty(1), kPort2FloodRecord}},
 
       // --- Splitters ------------------------------------------------------------------------
       {"splitter_k_0",
        "\x01\x01"
        "S\x00"s +
            kPort2Flood,
-       LineEnd::kWriterGone, kPort2FloodPlain,
-       "Port:1 -- Splitter with 0 active ports\n" + kPort2FloodVerbose},
+       LineEnd::kWriterGone,
+       {splitter(1, 0), kPort2FloodRecord}},
       // K = -1: no sub-port record is read, so the next bytes are port 2's record.
       {"splitter_k_negative",
        "\x01\x01"
        "S\xff"s +
            kPort2Flood,
-       LineEnd::kWriterGone, kPort2FloodPlain,
-       "Port:1 -- Splitter with -1 active ports\n" + kPort2FloodVerbose},
+       LineEnd::kWriterGone,
+       {splitter(1, -1), kPort2FloodRecord}},
       // K = -128 on port 2: the record after it is never read.
       {"splitter_k_minus_128_on_port_2",
        "\x01\x01"
@@ -90,9 +110,8 @@ TEST(ReadPort, Replies) {
        "\x01\x01"
        "F\0"
        "\x00\x02"s,
-       LineEnd::kWriterGone, "1\n1\nF\n0\n\n",
-       "Port:1\n#devices:1\nformat:F\n2 bytes read:'00 00'\n0\n0.000000 of 3.3v\n\n"
-       "Port:2 -- Splitter with -128 active ports\n"},
+       LineEnd::kWriterGone,
+       {devices(1, "F", {flood(0)}), splitter(2, -128)}},
       // Port bytes 0x80..0xff are negative numbers.
       {"splitter_in_splitter",
        "\xfe\x01"
@@ -106,10 +125,11 @@ TEST(ReadPort, Replies) {
        "H\0"
        "\x9c\x00"
        "\x02\x00"s,
-       LineEnd::kWriterGone, "7\n1\nF\n512\n\n3\n1\nH\n0.132586\n\n",
-       "Port:-2 -- Splitter with 2 active ports\nPort:-1 -- Splitter with 1 active ports\n"
-       "Port:7\n#devices:1\nformat:F\n2 bytes read:'02 00'\n512\n1.650000 of 3.3v\n\n"
-       "Port:3\n#devices:1\nformat:H\n2 bytes read:'9c 00'\nRaw Humid:156\n0.132586\n\n"},
+       LineEnd::kWriterGone,
+       {splitter(
+            -2, 2,
+            {splitter(-1, 1, {devices(7, "F", {flood(512)})}), devices(3, "H", {humidity(156)})}),
+        empty(2)}},
       // N = 3: the two bytes after K are taken in with the format string and ignored.
       {"splitter_with_extra_format_bytes",
        "\x01\x03"
@@ -118,14 +138,14 @@ TEST(ReadPort, Replies) {
        "\x05\x01"
        "F\0"
        "\xff\xff"s,
-       LineEnd::kWriterGone, "5\n1\nF\n65535\n\n",
-       "Port:1 -- Splitter with 1 active ports\n"
-       "Port:5\n#devices:1\nformat:F\n2 bytes read:'ff ff'\n65535\n211.196777 of 3.3v\n\n"s +
-           kCutShort},
+       LineEnd::kWriterGone,
+       {splitter(1, 1, {devices(5, "F", {flood(65535)})}).framed_as(3, "S\x01TH"), cut_short()}},
 
       // --- Device counts and format strings ---------------------------------------------------
-      {"device_count_7f", "\x01\x7f"s + kPort2Flood, LineEnd::kWriterGone, kPort2FloodPlain,
-       kBadCount + kPort2FloodVerbose},
+      {"device_count_7f",
+       "\x01\x7f"s + kPort2Flood,
+       LineEnd::kWriterGone,
+       {bad_device_count(1, 0x7f), kPort2FloodRecord}},
       // N = 2 and three letters, no zero byte: the format string is the three letters.
       {"format_without_zero_byte",
        "\x01\x02"
@@ -134,28 +154,24 @@ TEST(ReadPort, Replies) {
        "\x02\x00"
        "\x03\x00"
        "\x02\x00"s,
-       LineEnd::kWriterGone, "1\n2\nFFF\n1\n2\n3\n\n",
-       "Port:1\n#devices:2\nformat:FFF\n2 bytes read:'00 01'\n1\n0.003223 of 3.3v\n"
-       "2 bytes read:'00 02'\n2\n0.006445 of 3.3v\n2 bytes read:'00 03'\n3\n0.009668 of 3.3v\n\n"},
+       LineEnd::kWriterGone,
+       {devices(1, "FFF", {flood(1), flood(2), flood(3)}).framed_as(2, "FFF"), empty(2)}},
       // N = 1, no zero byte, and a last letter that names no device: the record ends there.
       {"format_without_zero_byte_ending_in_unknown_letter",
        "\x01\x01"
        "FA"
        "\x04\x00"s +
            kPort2Flood,
-       LineEnd::kWriterGone, "1\n1\nFA\n4\nERROR: Unknown device 'A'\n" + kPort2FloodPlain,
-       "Port:1\n#devices:1\nformat:FA\n2 bytes read:'00 04'\n4\n0.012891 of 3.3v\n"
-       "ERROR: Unknown device 'A'\n" +
-           kPort2FloodVerbose},
+       LineEnd::kWriterGone,
+       {devices(1, "FA", {flood(4)}).framed_as(1, "FA").ended_by('A'), kPort2FloodRecord}},
       // N = 3, format T 00 H 00: only T is a device; H was taken in with the format string.
       {"zero_byte_early_in_format",
        "\x01\x03"
        "T\0H\0"
        "\x90\x01\x4b\x46\x7f\xff\x0c\x10\x1c"s +
            kPort2Flood,
-       LineEnd::kWriterGone, "1\n3\nT\n25.000000\n\n" + kPort2FloodPlain,
-       "Port:1\n#devices:3\nformat:T\n9 bytes read:'90 01 4b 46 7f ff 0c 10 1c'\n25.000000\n\n" +
-           kPort2FloodVerbose},
+       LineEnd::kWriterGone,
+       {devices(1, "T", {temperature(0x0190)}).framed_as(3, "T\0H\0"s), kPort2FloodRecord}},
 
       // --- Letters that name no device: the record ends, its remaining bytes start the next ---
       {"unknown_letter",
@@ -163,9 +179,8 @@ TEST(ReadPort, Replies) {
        "Fx\0"
        "\x00\x02"
        "\x02\x00"s,
-       LineEnd::kWriterGone, "1\n2\nFx\n512\nERROR: Unknown device 'x'\n",
-       "Port:1\n#devices:2\nformat:Fx\n2 bytes read:'02 00'\n512\n1.650000 of 3.3v\n"
-       "ERROR: Unknown device 'x'\n"},
+       LineEnd::kWriterGone,
+       {devices(1, "Fx", {flood(512)}).ended_by('x'), empty(2)}},
       // Lower-case letters name no device. After 't' the humidity payload is read as port 2's
       // record (port 3, no devices); port 2's own record is never read.
       {"unknown_lowercase_t",
@@ -176,9 +191,8 @@ TEST(ReadPort, Replies) {
        "\x02\x01"
        "F\0"
        "\xff\x03"s,
-       LineEnd::kWriterGone, "1\n3\nFtH\n512\nERROR: Unknown device 't'\n",
-       "Port:1\n#devices:3\nformat:FtH\n2 bytes read:'02 00'\n512\n1.650000 of 3.3v\n"
-       "ERROR: Unknown device 't'\n"},
+       LineEnd::kWriterGone,
+       {devices(1, "FtH", {flood(512)}).ended_by('t'), empty(3)}},
       // The bytes sent for 'f' and H frame port 2's record (port 2, format F), whose flood
       // payload is the first two bytes of the controller's own port 2 record.
       {"unknown_lowercase_f",
@@ -189,9 +203,8 @@ TEST(ReadPort, Replies) {
        "\x02\x01"
        "F\0"
        "\x00\x02"s,
-       LineEnd::kWriterGone, "1\n2\nfH\nERROR: Unknown device 'f'\n2\n1\nF\n258\n\n",
-       "Port:1\n#devices:2\nformat:fH\nERROR: Unknown device 'f'\n"
-       "Port:2\n#devices:1\nformat:F\n2 bytes read:'01 02'\n258\n0.831445 of 3.3v\n\n"},
+       LineEnd::kWriterGone,
+       {devices(1, "fH", {}).ended_by('f'), devices(2, "F", {flood(258)})}},
       // On the last record: the payload sent for 'h' is never read.
       {"unknown_lowercase_h",
        "\x01\x01"
@@ -202,83 +215,72 @@ TEST(ReadPort, Replies) {
        "\x90\x01\x4b\x46\x7f\xff\x0c\x10\x1c"
        "\x00\x02"s,
        LineEnd::kWriterGone,
-       "1\n1\nT\n85.000000\n\n2\n2\nTh\n25.000000\nERROR: Unknown device 'h'\n",
-       "Port:1\n#devices:1\nformat:T\n9 bytes read:'50 05 4b 46 7f ff 0c 10 1c'\n85.000000\n\n"
-       "Port:2\n#devices:2\nformat:Th\n9 bytes read:'90 01 4b 46 7f ff 0c 10 1c'\n25.000000\n"
-       "ERROR: Unknown device 'h'\n"},
+       {devices(1, "T", {temperature(0x0550)}),
+        devices(2, "Th", {temperature(0x0190)}).ended_by('h')}},
       {"splitter_letter_not_first",
        "\x01\x02"
        "TS\0"
        "\x6f\xfe\x4b\x46\x7f\xff\x0c\x10\x1c"s +
            kPort2Flood,
-       LineEnd::kWriterGone, "1\n2\nTS\n-25.062500\nERROR: Unknown device 'S'\n" + kPort2FloodPlain,
-       "Port:1\n#devices:2\nformat:TS\n9 bytes read:'6f fe 4b 46 7f ff 0c 10 1c'\n-25.062500\n"
-       "ERROR: Unknown device 'S'\n" +
-           kPort2FloodVerbose},
+       LineEnd::kWriterGone,
+       {devices(1, "TS", {temperature(0xfe6f)}).ended_by('S'), kPort2FloodRecord}},
 
       // --- Cut records ----------------------------------------------------------------------
-      {"no_reply", "", LineEnd::kWriterGone, "", kCutShort + std::string(kCutShort)},
-      {"failed_reads", "", LineEnd::kNothingYet, "", kCutShort + std::string(kCutShort)},
-      {"cut_after_port_byte", "\x01"s, LineEnd::kWriterGone, "",
-       kCutShort + std::string(kCutShort)},
+      {"no_reply", "", LineEnd::kWriterGone, {cut_short(), cut_short()}},
+      {"failed_reads", "", LineEnd::kNothingYet, {cut_short(), cut_short()}},
+      {"cut_after_port_byte", "\x01"s, LineEnd::kWriterGone, {cut_short(), cut_short()}},
       {"cut_in_format_string",
        "\x01\x02"
        "TH"s,
-       LineEnd::kWriterGone, "", kCutShort + std::string(kCutShort)},
+       LineEnd::kWriterGone,
+       {cut_short(), cut_short()}},
       {"cut_in_payload",
        "\x01\x02"
        "TH\0"
        "\x91\x01\x4b"s,
-       LineEnd::kWriterGone, "1\n2\nTH\nERROR_BYTECOUNT:3 assumed 9\nERROR_MISSING\n\n",
-       "Port:1\n#devices:2\nformat:TH\n3 bytes read:'91 01 4b 00 00 00 00 00 00'\n"
-       "ERROR_BYTECOUNT:3 assumed 9\n0 bytes read:'00 00'\nERROR_MISSING\n\n"s +
-           kCutShort},
+       LineEnd::kWriterGone,
+       {devices(1, "TH", {read_of('T', "91 01 4b"), missing('H')}), cut_short()}},
+      // Port 2's empty record is taken as the splitter's first sub-port record.
       {"cut_in_splitters_subports",
        "\x01\x01"
        "S\x03"
        "\x02\x00"s,
-       LineEnd::kWriterGone, "",
-       "Port:1 -- Splitter with 3 active ports\n"s + kCutShort + kCutShort + kCutShort},
+       LineEnd::kWriterGone,
+       {splitter(1, 3, {empty(2), cut_short(), cut_short()}), cut_short()}},
   };
-  for (const LineCase& c : cases) EXPECT_EQ(report_of(c), c.report(kVerbose)) << c.name;
+  for (const Case& c : cases) expect_report(c);
 }
 
 // Every device count byte from 0x7f to 0xff (127, and the negative counts as a signed byte)
 // ends port 1's record right after it; the bytes that follow are read as port 2's record.
 TEST(ReadPort, EveryBadDeviceCountEndsTheRecord) {
   for (int count = 0x7f; count <= 0xff; ++count) {
-    const LineCase c{"bad device count", "\x01"s + static_cast<char>(count) + kPort2Flood,
-                     LineEnd::kWriterGone, kPort2FloodPlain, kBadCount + kPort2FloodVerbose};
-    EXPECT_EQ(report_of(c), c.report(kVerbose)) << "device count byte " << count;
+    expect_report({"bad device count",
+                   "\x01"s + static_cast<char>(count) + kPort2Flood,
+                   LineEnd::kWriterGone,
+                   {bad_device_count(1, count), kPort2FloodRecord}});
   }
 }
 
-// A flood device's payload reading `count`, and its lines in each build.
+// A flood device's payload reading `count`.
 std::string flood_payload(int count) {
   return {static_cast<char>(count & 0xff), static_cast<char>(count >> 8)};
-}
-std::string flood_verbose(int count) {
-  char text[96];
-  std::snprintf(text, sizeof text, "2 bytes read:'%02x %02x'\n%d\n%f of 3.3v\n", count >> 8,
-                count & 0xff, count, count * 3.3 / 1024.0);
-  return text;
 }
 
 // The longest format string, 127 letters and no zero byte: the reader's storage holds it all,
 // and all 127 devices are read.
 TEST(ReadPort, LongestFormatWithoutZeroByte) {
-  LineCase c{"longest format", "\x01\x7e"s + std::string(127, 'F'), LineEnd::kWriterGone,
-             "1\n126\n" + std::string(127, 'F') + "\n",
-             "Port:1\n#devices:126\nformat:" + std::string(127, 'F') + "\n"};
+  const std::string letters(127, 'F');
+  std::string bytes = "\x01\x7e"s + letters;
+  std::vector<testsupport::DeviceRead> floods;
   for (int i = 0; i < 127; ++i) {
-    c.bytes += flood_payload(i * 300);
-    c.plain += std::to_string(i * 300) + "\n";
-    c.verbose += flood_verbose(i * 300);
+    bytes += flood_payload(i * 300);
+    floods.push_back(flood(i * 300));
   }
-  c.bytes += kPort2Flood;
-  c.plain += "\n" + kPort2FloodPlain;
-  c.verbose += "\n" + kPort2FloodVerbose;
-  EXPECT_EQ(report_of(c), c.report(kVerbose));
+  expect_report({"longest format",
+                 bytes + kPort2Flood,
+                 LineEnd::kWriterGone,
+                 {devices(1, letters, floods).framed_as(126, letters), kPort2FloodRecord}});
 }
 
 // `depth` splitters, each the only sub-port of the one before (ports 1, 2, ...), then a flood
@@ -291,31 +293,37 @@ std::string nested_splitters(int depth) {
          "F\0"s +
          flood_payload(0x1234) + "\x02\x00"s;
 }
-std::string splitter_lines(int first, int last) {
-  std::string lines;
-  for (int port = first; port <= last; ++port)
-    lines += "Port:" + std::to_string(port) + " -- Splitter with 1 active ports\n";
-  return lines;
+
+// `inner` as the only sub-port record of splitters of ports `first` to `last`, each the only
+// sub-port of the one before.
+Record in_splitters(int first, int last, const Record& inner) {
+  Record record = inner;
+  for (int port = last; port >= first; --port) record = splitter(port, 1, {record});
+  return record;
 }
 
 // Splitters nest 16 deep; the 17th is a malformed record, and what follows it is read as the
 // next record, at the top again.
 TEST(ReadPort, SplittersNestedUpToTheLimit) {
-  const std::string inner_plain = "99\n1\nF\n4660\n\n";
-  const std::string inner_verbose =
-      "Port:99\n#devices:1\nformat:F\n" + flood_verbose(0x1234) + "\n";
-  const LineCase cases[] = {
-      {"16 deep", nested_splitters(16), LineEnd::kWriterGone, inner_plain,
-       splitter_lines(1, 16) + inner_verbose},
+  const Record inner = devices(99, "F", {flood(0x1234)});
+  const Case cases[] = {
+      {"16 deep",
+       nested_splitters(16),
+       LineEnd::kWriterGone,
+       {in_splitters(1, 16, inner), empty(2)}},
       // Port 2's record is the 17th splitter's sub-port; the empty record after it is never
       // read.
-      {"17 deep", nested_splitters(17), LineEnd::kWriterGone, inner_plain,
-       splitter_lines(1, 16) + kTooDeep + inner_verbose},
+      {"17 deep",
+       nested_splitters(17),
+       LineEnd::kWriterGone,
+       {in_splitters(1, 16, too_deep(17, 1)), inner}},
       // Port 2's record is the 18th splitter, and its 17th splitter (the 34th) ends the pass.
-      {"40 deep", nested_splitters(40), LineEnd::kWriterGone, "",
-       splitter_lines(1, 16) + kTooDeep + splitter_lines(18, 33) + kTooDeep},
+      {"40 deep",
+       nested_splitters(40),
+       LineEnd::kWriterGone,
+       {in_splitters(1, 16, too_deep(17, 1)), in_splitters(18, 33, too_deep(34, 1))}},
   };
-  for (const LineCase& c : cases) EXPECT_EQ(report_of(c), c.report(kVerbose)) << c.name;
+  for (const Case& c : cases) expect_report(c);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
 // The temperature device: the register conversion, and the report lines of every read outcome
-// in the build this test is compiled for.
+// in the build this test is compiled for, against the expected-report builder's.
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -7,12 +7,13 @@
 #include <gtest/gtest.h>
 
 #include "captured.h"
+#include "expected_report.h"
 #include "report.h"
 #include "temperature.h"
 
 namespace {
 
-using testsupport::LineCase;
+using testsupport::DeviceRead;
 using testsupport::LineEnd;
 
 std::string value_line(float value) {
@@ -49,24 +50,27 @@ TEST(ConvertTemp, EveryRegisterIsASixteenthWithinRange) {
 }
 
 TEST(GetTemp, EveryOutcome) {
-  const LineCase cases[] = {
-      {"complete", std::string("\x91\x01\x4b\x46\x7f\xff\x0f\x10\x99", 9), LineEnd::kWriterGone,
-       "25.062500\n", "9 bytes read:'91 01 4b 46 7f ff 0f 10 99'\n25.062500\n"},
-      {"negative", std::string("\x6f\xfe\0\0\0\0\0\0\0", 9), LineEnd::kWriterGone, "-25.062500\n",
-       "9 bytes read:'6f fe 00 00 00 00 00 00 00'\n-25.062500\n"},
-      {"short", "\x91\x01\x02\x03", LineEnd::kWriterGone, "ERROR_BYTECOUNT:4 assumed 9\n",
-       "4 bytes read:'91 01 02 03 00 00 00 00 00'\nERROR_BYTECOUNT:4 assumed 9\n"},
-      {"missing", "", LineEnd::kWriterGone, "ERROR_MISSING\n",
-       "0 bytes read:'00 00 00 00 00 00 00 00 00'\nERROR_MISSING\n"},
-      {"serial error", "", LineEnd::kNothingYet, "ERROR_SERIAL\n",
-       "-1 bytes read:'00 00 00 00 00 00 00 00 00'\nERROR_SERIAL\n"},
+  struct Case {
+    const char* name;
+    DeviceRead read;  // its bytes are the line's
+    LineEnd end = LineEnd::kWriterGone;
   };
-  for (const LineCase& c : cases) {
+  const Case cases[] = {
+      {"complete", testsupport::read_of('T', "91 01 4b 46 7f ff 0f 10 99")},
+      {"negative", testsupport::read_of('T', "6f fe 00 00 00 00 00 00 00")},
+      {"short", testsupport::read_of('T', "91 01 02 03")},
+      {"missing", testsupport::missing('T')},
+      {"serial error", testsupport::serial_error('T'), LineEnd::kNothingYet},
+  };
+  for (const Case& c : cases) {
     float value = 0;
-    EXPECT_EQ(testsupport::stdout_of_read(c, [&](int fd) { value = getTemp(fd); }),
-              c.report(kVerbose))
+    EXPECT_EQ(
+        testsupport::stdout_of_read(c.read.bytes, c.end, [&](int fd) { value = getTemp(fd); }),
+        testsupport::read_report(c.read, kVerbose))
         << c.name;
-    float expected_value = c.bytes.size() == 9 ? convert_temp(c.bytes[0], c.bytes[1]) : 25.0f;
+    const std::string& bytes = c.read.bytes;
+    float expected_value =
+        bytes.size() == 9 ? convert_temp(bytes[0], bytes[1]) : kReferenceTemperature;
     EXPECT_EQ(value, expected_value) << c.name;
   }
 }

@@ -1,9 +1,10 @@
-// What a piece of the reader prints on standard output, for its unit tests, and cases of reads
-// on a fake line.
+// What a piece of the reader prints on standard output, for its unit tests, on its own or
+// reading from a fake line.
 #pragma once
 
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 #include <gtest/gtest.h>
 
@@ -20,25 +21,13 @@ std::string stdout_of(Code code) {
   return testing::internal::GetCapturedStdout();
 }
 
-/// A case of reads on a fake line: its bytes, how it ends, and the lines that each report
-/// build prints for them.
-struct LineCase {
-  const char* name;
-  std::string bytes;
-  LineEnd end;
-  std::string plain;
-  std::string verbose;
-
-  /// The lines of the plain or the verbose build.
-  const std::string& report(bool verbose_build) const { return verbose_build ? verbose : plain; }
-};
-
-/// What `read(fd)` prints when it reads from a fake line set up as `c` says.
+/// What `read(fd)` prints when it reads from a fake line that holds `bytes` and then ends as
+/// `end` says.
 template <typename Read>
-std::string stdout_of_read(const LineCase& c, Read read) {
-  FakeLine line(c.bytes, c.end);
+std::string stdout_of_read(std::string_view bytes, LineEnd end, Read read) {
+  FakeLine line(bytes, end);
   if (!line.ok()) {
-    ADD_FAILURE() << c.name << ": cannot set up the fake line";
+    ADD_FAILURE() << "cannot set up the fake line";
     return {};
   }
   return stdout_of([&] { read(line.fd()); });

@@ -377,6 +377,18 @@ std::string error_report(const Pass& pass) {
   return texts_of(pass).err;
 }
 
+std::string records_report(const std::vector<Record>& records, bool verbose) {
+  Texts out;
+  for (const Record& record : records) add_record(record, out);
+  return verbose ? out.verbose : out.plain;
+}
+
+std::string read_report(const DeviceRead& read, bool verbose, float temperature) {
+  Texts out;
+  add_read(read, temperature, out);
+  return verbose ? out.verbose : out.plain;
+}
+
 bool is_verbose_only_line(const std::string& line) {
   if (starts_with(line, kMalformed) || starts_with(line, kRawHumid) || line.ends_with(kVolts))
     return true;

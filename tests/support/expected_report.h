@@ -118,6 +118,12 @@ std::string report(const Pass& pass, bool verbose);
 /// What both builds print on standard error.
 std::string error_report(const Pass& pass);
 
+/// Parts of a report, for the unit tests of the readers' parts: the lines that the build
+/// (verbose or not) prints for records as a pass reads them (the pass's first and last lines
+/// left out), and for one device read, a humidity device's value corrected with `temperature`.
+std::string records_report(const std::vector<Record>& records, bool verbose);
+std::string read_report(const DeviceRead& read, bool verbose, float temperature = 25.0f);
+
 /// The records of the simulator's example replies (sim/examples), as the reader frames them.
 std::vector<Record> example_reply();
 std::vector<Record> all_devices_reply();
