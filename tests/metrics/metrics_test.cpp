@@ -6,12 +6,9 @@
 // A pseudo-terminal never makes a blocking read return 0 or -1, so the missing and serial-error
 // outcomes are the unit tests' (sensor/report_metrics_test.cpp); here a device read is
 // complete, cut short by the inter-byte timer, or out of step after one that was.
-#include <time.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,6 +17,7 @@
 #include "c_library.h"
 #include "expected_metrics.h"
 #include "files.h"
+#include "metrics_check.h"
 #include "process.h"
 #include "reader.h"
 #include "scratch.h"
@@ -28,20 +26,6 @@ namespace {
 
 using namespace testsupport;
 
-const Build kMetrics{"metrics", "SENSORPOLL_METRICS", false};
-
-double unix_now() {
-  timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
-}
-
-// The promtool of the test build's machine; empty when there is none.
-std::string promtool() {
-  const char* path = std::getenv("PROMTOOL");
-  return path != nullptr ? path : "";
-}
-
 TEST(Promtool, IsThereInCI) {
   if (!promtool().empty())
     return;
@@ -49,40 +33,6 @@ TEST(Promtool, IsThereInCI) {
   if (ci != nullptr && std::string(ci) == "true")
     FAIL() << "promtool (Debian's prometheus package) is missing: the documents go unchecked";
   GTEST_SKIP() << "promtool not found: the documents are not checked by it";
-}
-
-// The document passes promtool's check: no complaint at all.
-void expect_promtool_accepts(const std::string& document) {
-  if (promtool().empty())
-    return;
-  Outcome checked = run({promtool(), "check", "metrics"}, document);
-  EXPECT_EQ(checked.status, 0) << checked.err;
-  EXPECT_EQ(checked.out, "");
-  EXPECT_EQ(checked.err, "");
-}
-
-// `document` with the values of its two clock lines replaced by "T", after checking that the
-// pass's duration lies within the run's wall time and its end within the run.
-std::string clock_masked(const std::string& document, const Outcome& run, double started) {
-  std::string masked = document;
-  const struct {
-    const char* name;
-    double low, high;
-  } clocks[] = {{"sensorpoll_pass_duration_seconds", 0.0, run.seconds},
-                {"sensorpoll_pass_timestamp_seconds", started, unix_now()}};
-  for (const auto& clock : clocks) {
-    std::smatch m;
-    if (!std::regex_search(masked, m,
-                           std::regex(std::string("\n") + clock.name + " ([0-9]+\\.[0-9]{6})\n"))) {
-      ADD_FAILURE() << "no line " << clock.name << " with six decimals";
-      continue;
-    }
-    double value = std::strtod(m[1].str().c_str(), nullptr);
-    EXPECT_GE(value, clock.low - 0.001) << clock.name;
-    EXPECT_LE(value, clock.high + 0.001) << clock.name;
-    masked.replace(m.position(1), m.length(1), "T");
-  }
-  return masked;
 }
 
 struct Case {

@@ -1,8 +1,9 @@
-// Integration tests of the two readers, sensorpoll and sensorpoll-verbose: each case runs the
-// real program against the simulated controller (sensorsim) with a scripted reply, and compares
-// standard output, standard error, exit status and the controller's log of the line exactly,
-// the expected texts built from the pass that the case describes (expected_report.h). Some of
-// the cases also run over a wire, with the controller attached to its far end.
+// Integration tests of the readers, sensorpoll, sensorpoll-verbose and sensorpoll-metrics: each
+// case runs the real program against the simulated controller (sensorsim) with a scripted
+// reply, and compares standard output, standard error, exit status and the controller's log of
+// the line exactly, the expected texts built from the pass that the case describes
+// (expected_report.h, expected_metrics.h); each metrics document passes promtool too. Some of
+// the cases also run the text builds over a wire, with the controller attached to its far end.
 //
 // These are the cases where the line matters: its pseudo-terminal, inter-byte timer and
 // settings, the watchdog, the streams, and the programs' own C library. The framing of
@@ -24,7 +25,9 @@
 #include <gtest/gtest.h>
 
 #include "c_library.h"
+#include "expected_metrics.h"
 #include "files.h"
+#include "metrics_check.h"
 #include "process.h"
 #include "reader.h"
 #include "scratch.h"
@@ -306,11 +309,18 @@ TEST_P(Reader, Report) {
   sim_args.insert(sim_args.end(), c.sim_options.begin(), c.sim_options.end());
   sim_args.push_back(script);
 
+  const double started = testsupport::unix_now();
   testsupport::Outcome outcome =
       testsupport::run(testsupport::reader_command(build, sim_args, c.reader_args));
 
   const int status = testsupport::exit_status_of(c.pass);
-  EXPECT_EQ(outcome.out, testsupport::report(c.pass, build.verbose));
+  if (build.metrics) {
+    EXPECT_EQ(testsupport::clock_masked(outcome.out, outcome, started),
+              testsupport::metrics_document(c.pass));
+    testsupport::expect_promtool_accepts(outcome.out);
+  } else {
+    EXPECT_EQ(outcome.out, testsupport::report(c.pass, build.verbose));
+  }
   EXPECT_EQ(outcome.err, testsupport::error_report(c.pass));
   EXPECT_EQ(outcome.status, status);
   std::string expected_log = c.log;
@@ -327,9 +337,11 @@ std::string case_name(const ::testing::TestParamInfo<Reader::ParamType>& info) {
   return std::string(c.name) + "_" + build.name;
 }
 
+const Build kEveryBuild[] = {testsupport::kPlain, testsupport::kVerbose, testsupport::kMetrics};
+
 INSTANTIATE_TEST_SUITE_P(Replies, Reader,
                          ::testing::Combine(::testing::ValuesIn(cases()),
-                                            ::testing::ValuesIn(testsupport::kBuilds)),
+                                            ::testing::ValuesIn(kEveryBuild)),
                          case_name);
 
 // ---------------------------------------------------------------------------------------------

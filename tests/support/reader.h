@@ -11,15 +11,18 @@
 
 namespace testsupport {
 
-/// One of the two report builds of the reader.
+/// One of the report builds of the reader.
 struct Build {
-  const char* name;      ///< "plain" or "verbose", for test names
+  const char* name;      ///< "plain", "verbose" or "metrics", for test names
   const char* variable;  ///< the environment variable that holds its path
   bool verbose;
+  bool metrics = false;  ///< it writes the metrics document, not a text report
 };
 
 inline const Build kPlain{"plain", "SENSORPOLL", false};
 inline const Build kVerbose{"verbose", "SENSORPOLL_VERBOSE", true};
+inline const Build kMetrics{"metrics", "SENSORPOLL_METRICS", false, true};
+/// The two text builds.
 inline const Build kBuilds[] = {kPlain, kVerbose};
 
 /// Shows a build by its name in test names and messages.
