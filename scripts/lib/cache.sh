@@ -6,6 +6,9 @@
 #                        builds it; when it is there (has FILE), prints its folder and ends the
 #                        script. Otherwise sets cache_dir to its final place and work to a new
 #                        folder beside it, removed when the script ends.
+#   cache_build NAME FILE WHAT   cache_open NAME FILE; then, the build being this run's, says
+#                        that WHAT is built into cache_dir, with its log ($work/build.log)
+#   cache_built TEXT     says that the build is done, in how many seconds, and TEXT
 #   cache_publish T      moves the finished build T to cache_dir, its final place
 
 cache_root() {
@@ -32,6 +35,16 @@ cache_open() {
   fi
   work=$(mktemp -d "$cache_dir.tmp.XXXXXX")
   trap 'rm -rf "$work"' EXIT
+}
+
+cache_build() {
+  cache_open "$1" "$2"
+  cache_started=$SECONDS
+  say "building $3 into $cache_dir (log: $work/build.log while it runs)"
+}
+
+cache_built() {
+  say "built in $((SECONDS - cache_started)) s: $1"
 }
 
 cache_publish() {
