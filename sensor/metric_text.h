@@ -1,4 +1,4 @@
-// Text of the metrics document: a buffer in storage the caller gives, and the document's
+// Text of the metrics document: pieces put one after another at a cursor, and the document's
 // numbers printed by integer arithmetic, so that one reading gives one text on every C
 // library. All of it is async-signal-safe (of the C library it calls only memcpy), so the
 // watchdog's handler may use it.
@@ -6,47 +6,48 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string_view>
 
-/// Text built in `capacity` bytes at `data`; what does not fit is left out and sets `full`.
-struct Text {
-  char* data;
-  size_t capacity;
-  size_t size;
-  bool full;
-};
+/// Where the next piece of text goes; each put moves it past its piece. The caller points it
+/// at storage with room for everything it then puts.
+extern char* text_end;
 
-void append(Text& text, std::string_view s);
+void put(const char* text, size_t size);
 
-/// A literal: copied inline, its length known.
-template <size_t N>
-inline void append(Text& text, const char (&literal)[N]) {
-  if (text.capacity - text.size < N - 1) {
-    append(text, std::string_view(literal, N - 1));
-    return;
-  }
-  memcpy(text.data + text.size, literal, N - 1);
-  text.size += N - 1;
+inline void put(std::string_view text) {
+  put(text.data(), text.size());
 }
 
 /// `n` in decimal, with at least `places` digits (leading zeros).
-void append_unsigned(Text& text, uint32_t n, int places = 1);
+void put_unsigned(uint32_t n, int places = 1);
 
-void append_int(Text& text, int32_t n);
+void put_int(int32_t n);
 
-/// A label value, escaped as the exposition format requires (backslash, double quote, line
-/// end).
-void append_label_value(Text& text, std::string_view value);
+/// |value| * 10^6 rounded to the nearest whole number (ties to even, as "%f" rounds), printed
+/// with its decimal point `places` (6 or 8) digits from the right, trailing zeros and a bare
+/// point dropped, after a minus sign when `value` is negative (-0 included). For magnitudes
+/// below 2^17; "NaN" for the rest.
+void put_decimal(float value, int places);
 
 /// A multiple of 1/16 (a temperature), exactly and in the shortest form: "25.0625", "-0.5",
 /// "85", "-0".
-void append_sixteenths(Text& text, float value);
+inline void put_sixteenths(float value) {
+  put_decimal(value, 6);
+}
 
 /// `percent` / 100, from the text "%f" gives for it (six decimals, correctly rounded, ties
-/// to even, as glibc does): 54.762741 gives "0.54762741". For magnitudes below 2^19 (the
+/// to even, as glibc does): 54.762741 gives "0.54762741". For magnitudes below 2^17 (the
 /// reader's humidities stay within about -31 and 12,900); "NaN" for the rest.
-void append_percent_as_ratio(Text& text, float percent);
+inline void put_percent_as_ratio(float percent) {
+  put_decimal(percent, 8);
+}
 
 /// A time as seconds with six decimals (a clock reading until the year 2106).
-void append_seconds(Text& text, uint32_t seconds, long nanoseconds);
+void put_seconds(uint32_t seconds, long nanoseconds);
+
+/// Whether `value` is a label value as it stands: none of the characters that the exposition
+/// format escapes in one (backslash, double quote, line end). The document's label values are
+/// numbers and names of its own, checked with this when the program is compiled.
+constexpr bool is_plain_label_value(std::string_view value) {
+  return value.find_first_of("\\\"\n") == std::string_view::npos;
+}

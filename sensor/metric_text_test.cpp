@@ -1,4 +1,4 @@
-// The metrics document's text pieces: label escaping and the numbers, whose text must be the
+// The metrics document's text pieces: plain label values and the numbers, whose text must be the
 // same on every C library. The humidity ratio is checked against glibc's own "%f" text of
 // the same value, moved two decimal places.
 #include <cstdio>
@@ -12,13 +12,12 @@
 
 namespace {
 
-template <typename Append>
-std::string text_of(Append append) {
+template <typename Put>
+std::string text_of(Put put) {
   char storage[128];
-  Text text{storage, sizeof storage, 0, false};
-  append(text);
-  EXPECT_FALSE(text.full);
-  return std::string(storage, text.size);
+  text_end = storage;
+  put();
+  return std::string(storage, text_end);
 }
 
 // The report's "%f" text of `percent` divided by 100, by moving its decimal point two places
@@ -39,27 +38,18 @@ std::string ratio_from_report_text(float percent) {
   return sign + ratio;
 }
 
-TEST(MetricText, LabelValueEscaping) {
-  struct Case {
-    const char* value;
-    const char* text;
+TEST(MetricText, PlainLabelValues) {
+  const std::pair<const char*, bool> cases[] = {
+      {"2.1.3", true}, {"serial_error", true}, {"", true},
+      {"a\"b", false}, {"back\\slash", false}, {"two\nlines", false},
   };
-  const Case cases[] = {
-      {"2.1.3", "2.1.3"},
-      {"a\"b", "a\\\"b"},
-      {"back\\slash", "back\\\\slash"},
-      {"two\nlines", "two\\nlines"},
-      {"", ""},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(text_of([&](Text& t) { append_label_value(t, c.value); }), c.text) << c.value;
+  for (const auto& c : cases) EXPECT_EQ(is_plain_label_value(c.first), c.second) << c.first;
 }
 
 TEST(MetricText, Integers) {
   const std::pair<int32_t, const char*> cases[] = {
       {0, "0"}, {-1, "-1"}, {65535, "65535"}, {INT32_MIN, "-2147483648"}};
-  for (const auto& c : cases)
-    EXPECT_EQ(text_of([&](Text& t) { append_int(t, c.first); }), c.second);
+  for (const auto& c : cases) EXPECT_EQ(text_of([&] { put_int(c.first); }), c.second);
 }
 
 TEST(MetricText, TemperatureSixteenths) {
@@ -74,12 +64,12 @@ TEST(MetricText, TemperatureSixteenths) {
       {0x01, 0x80, "-127.9375"}, {0x00, 0x80, "-0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(text_of([&](Text& t) { append_sixteenths(t, convert_temp(c.low, c.high)); }), c.text);
+    EXPECT_EQ(text_of([&] { put_sixteenths(convert_temp(c.low, c.high)); }), c.text);
   }
   // Every register: the text reads back as the very value.
   for (int raw = 0; raw < 65536; ++raw) {
     float value = convert_temp(raw & 0xFF, raw >> 8);
-    std::string text = text_of([&](Text& t) { append_sixteenths(t, value); });
+    std::string text = text_of([&] { put_sixteenths(value); });
     ASSERT_EQ(std::stof(text), value) << raw << " " << text;
   }
 }
@@ -100,34 +90,34 @@ TEST(MetricText, HumidityRatioFromTheReportText) {
       {65536.0234375f, "655.36023438"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_of([&](Text& t) { append_percent_as_ratio(t, c.first); }), c.second) << c.first;
+    EXPECT_EQ(text_of([&] { put_percent_as_ratio(c.first); }), c.second) << c.first;
     EXPECT_EQ(ratio_from_report_text(c.first), c.second) << c.first;
   }
   // Every count at temperatures across the range.
   for (float temperature : {-127.9375f, -10.0f, 0.0f, 25.0f, 85.0f, 127.9375f}) {
     for (int count = 0; count < 65536; ++count) {
       float percent = convert_humid(count & 0xFF, count >> 8, temperature);
-      ASSERT_EQ(text_of([&](Text& t) { append_percent_as_ratio(t, percent); }),
-                ratio_from_report_text(percent))
+      ASSERT_EQ(text_of([&] { put_percent_as_ratio(percent); }), ratio_from_report_text(percent))
           << count << " at " << temperature;
     }
   }
 }
 
 TEST(MetricText, Seconds) {
-  EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 12, 345678901); }), "12.345678");
-  EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 1766000000, 5000); }), "1766000000.000005");
-  EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 0, 0); }), "0.000000");
-  EXPECT_EQ(text_of([](Text& t) { append_seconds(t, 4294967295u, 999999999); }),
-            "4294967295.999999");
+  EXPECT_EQ(text_of([] { put_seconds(12, 345678901); }), "12.345678");
+  EXPECT_EQ(text_of([] { put_seconds(1766000000, 5000); }), "1766000000.000005");
+  EXPECT_EQ(text_of([] { put_seconds(0, 0); }), "0.000000");
+  EXPECT_EQ(text_of([] { put_seconds(4294967295u, 999999999); }), "4294967295.999999");
 }
 
-TEST(MetricText, WhatDoesNotFitIsLeftOut) {
-  char storage[4];
-  Text text{storage, sizeof storage, 0, false};
-  append(text, "abcdef");
-  EXPECT_EQ(std::string(storage, text.size), "abcd");
-  EXPECT_TRUE(text.full);
+TEST(MetricText, PiecesFollowOneAnother) {
+  EXPECT_EQ(text_of([] {
+              put("a");
+              put_unsigned(7, 3);
+              put("", 0);
+              put_int(-12);
+            }),
+            "a007-12");
 }
 
 }  // namespace

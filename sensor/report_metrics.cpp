@@ -1,10 +1,11 @@
 // The metrics report: one pass as a Prometheus text exposition (format 0.0.4) document.
 //
-// Each device read is kept in memory as it comes, its labels and value already as text; the
-// document is made from them, family by family, and written with write(2) in one piece at the end
-// of the pass, or by the watchdog's handler when the alarm ends the pass. The handler runs only
-// while the pass waits on the line (watchdog.cpp), never while a reading is being stored, and all
-// it does (metric_text.h, clock_gettime, write, _exit) is async-signal-safe.
+// Each device read is kept in memory as it comes: its labels as text, its count and value as
+// read. The document is made from them at the end of the pass, family by family, each line
+// from its family's format, and written with write(2) in one piece, or by the watchdog's
+// handler when the alarm ends the pass. The handler runs only while the pass waits on the line
+// (watchdog.cpp), never while a reading is being stored, and all it does (metric_text.h,
+// clock_gettime, write, _exit) is async-signal-safe.
 //
 // Each device is named by its place: the top-level record (port), the splitter path, the
 // position of its letter and its kind. After a short read, an unknown letter or an unframed
@@ -14,6 +15,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <string_view>
@@ -47,47 +49,65 @@ enum Family {
   kFamilies
 };
 
+// Each family's name and help text (the name up to the first space), and the format of its
+// lines (emit()).
 constexpr struct {
-  std::string_view name;
-  std::string_view help;
+  std::string_view text;
+  const char* format;
 } kFamily[kFamilies] = {
-    {"sensorpoll_temperature_celsius", "Degrees Celsius."},
-    {"sensorpoll_humidity_ratio", "Relative humidity / 100."},
-    {"sensorpoll_flood_raw", "Flood count as received."},
-    {"sensorpoll_device_read_complete", "1: whole payload read."},
-    {"sensorpoll_device_read_bytes", "Bytes the read returned."},
-    {"sensorpoll_pass_completed", "1: both records read to their end."},
-    {"sensorpoll_pass_failure", "1: the pass failed for this reason."},
-    {"sensorpoll_pass_out_of_step", "1: the rest of the reply is unreliable."},
-    {"sensorpoll_unknown_devices", "Letters that named no device."},
-    {"sensorpoll_unframed_records", "Records that could not be framed."},
-    {"sensorpoll_pass_duration_seconds", "Seconds from the start."},
-    {"sensorpoll_pass_timestamp_seconds", "Unix time at the end."},
+    {"sensorpoll_temperature_celsius Degrees Celsius.", "%n%l} %c\n"},
+    {"sensorpoll_humidity_ratio Relative humidity / 100.", "%n%l} %r\n"},
+    {"sensorpoll_flood_raw Flood count as received.", "%n%l} %d\n"},
+    {"sensorpoll_device_read_complete 1: whole payload read.", "%n%l} %d\n"},
+    {"sensorpoll_device_read_bytes Bytes the read returned.", "%n%l,outcome=\"%s\"} %d\n"},
+    {"sensorpoll_pass_completed 1: both records read to their end.", "%n %d\n"},
+    {"sensorpoll_pass_failure 1: the pass failed for this reason.", "%n{reason=\"%s\"} %d\n"},
+    {"sensorpoll_pass_out_of_step 1: the rest of the reply is unreliable.", "%n %d\n"},
+    {"sensorpoll_unknown_devices Letters that named no device.", "%n %d\n"},
+    {"sensorpoll_unframed_records Records that could not be framed.", "%n %d\n"},
+    {"sensorpoll_pass_duration_seconds Seconds from the start.", "%n %t\n"},
+    {"sensorpoll_pass_timestamp_seconds Unix time at the end.", "%n %t\n"},
 };
 
-constexpr std::string_view kKinds[] = {"temperature", "humidity",
-                                       "flood"};  // in the order of Device
-constexpr std::string_view kOutcomes[] = {"complete", "missing", "serial_error",
-                                          "short"};  // of Outcome
+// The length of each family's name.
+constexpr auto kNameSize = [] {
+  std::array<uint8_t, kFamilies> sizes{};
+  for (int family = 0; family < kFamilies; ++family)
+    sizes[family] = static_cast<uint8_t>(kFamily[family].text.find(' '));
+  return sizes;
+}();
+
+constexpr std::string_view kKinds[] = {"temperature", "humidity", "flood"};  // of Device
+constexpr int kOutOfStepOutcome = 4;
+constexpr std::string_view kOutcomes[] = {"complete", "missing", "serial_error", "short",
+                                          "out_of_step"};  // of Outcome, then out of step
 constexpr std::string_view kReasons[] = {"line_setup", "request_write", "watchdog", "line_busy"};
 
-// A device read as the document shows it: its labels and value as text.
+template <size_t N>
+constexpr bool all_plain(const std::string_view (&values)[N]) {
+  for (std::string_view value : values)
+    if (!is_plain_label_value(value))
+      return false;
+  return true;
+}
+// The label values that are not numbers go into the document as they are.
+static_assert(all_plain(kKinds) && all_plain(kOutcomes) && all_plain(kReasons));
+
+// A device read as the document shows it.
 struct Stored {
   Device device;
-  bool exported;  // a complete read before the pass went out of step
-  int count;
-  std::string_view outcome;
+  bool exported;    // a complete read before the pass went out of step
+  uint8_t outcome;  // of kOutcomes
   uint8_t labels_size;
-  uint8_t value_size;
-  // {port="2",path="2.1",position="1",kind="flood": at most 120 bytes (a path of 17 steps
+  float value;         // degrees Celsius or percent humidity
+  int32_t numbers[3];  // the flood count, the read complete (1 or 0), the read's count
+  // {port="2",path="2.1",position="1",kind="flood": at most 118 bytes (a path of 17 steps
   // of up to 3 digits, position 126, kind temperature)
-  char labels[128];
-  char value[16];
+  char labels[120];
 };
 
 struct Pass {
   timespec start;
-  Stored* readings;  // room for kMaxReadings, or none
   int stored;
   Place place;   // of the current record
   int position;  // of the current record's last device letter, from 1
@@ -101,114 +121,134 @@ struct Pass {
 };
 
 Pass pass;
+timespec times[2];  // the pass's duration and its end (Unix time), as the document shows them
 
-// Mapped at the start of the pass, so that the watchdog's handler needs no allocation:
-// static storage this size would make the program file larger on some boards (the linker
-// aligns a large data segment to a page), and a heap would bring the allocator into a static
-// build. A reading's lines take less than 3 * 256 bytes.
+// Each reading gives at most three lines of less than 256 bytes (a name, its labels, the
+// outcome label and a value); the pass's own lines and every family's HELP and TYPE lines
+// take less than 4096.
 constexpr size_t kDocumentSize = kMaxReadings * 3 * 256 + 4096;
+// Mapped at the start of the pass, so that the watchdog's handler needs no allocation:
+// static storage this size would make the program file larger (the linker aligns a large
+// data segment to a page), and a heap would bring the allocator into a static build.
 char* document;
 Stored* readings;
 
-void header(Text& text, int family) {
-  append(text, "# HELP ");
-  append(text, kFamily[family].name);
-  append(text, " ");
-  append(text, kFamily[family].help);
-  append(text, "\n# TYPE ");
-  append(text, kFamily[family].name);
-  append(text, " gauge\n");
-}
+// What the directives of a format stand for.
+struct Line {
+  int family;
+  const Stored* reading;
+  std::string_view text;
+  const int32_t* numbers;
+};
 
-// A sample line: `name`, `labels` (each with its own braces or none), the value.
-void sample(Text& text, int family, std::string_view labels, std::string_view value) {
-  append(text, kFamily[family].name);
-  append(text, labels);
-  append(text, " ");
-  append(text, value);
-  append(text, "\n");
-}
-
-// The document of the pass so far, ended as `completed` and `watchdog` say.
-Text render(bool completed, bool watchdog) {
-  Text text{document, document != nullptr ? kDocumentSize : 0, 0, false};
-  char buffer[160];
-  for (int family = kTemperature; family <= kReadBytes; ++family) {
-    bool first = true;
-    for (int i = 0; i < pass.stored; ++i) {
-      const Stored& r = pass.readings[i];
-      if (family < kReadComplete && (static_cast<int>(r.device) != family || !r.exported))
-        continue;
-      if (first)
-        header(text, family);
-      first = false;
-      Text labels{buffer, sizeof buffer, 0, false};
-      append(labels, std::string_view(r.labels, r.labels_size));
-      if (family == kReadBytes) {
-        append(labels, ",outcome=\"");
-        append_label_value(labels, r.outcome);
-        append(labels, "\"");
-      }
-      append(labels, "}");
-      char number[12];
-      Text value{number, sizeof number, 0, false};
-      if (family < kReadComplete)
-        append(value, std::string_view(r.value, r.value_size));
-      else
-        append_int(value, family == kReadComplete ? r.exported : r.count);
-      sample(text, family, std::string_view(buffer, labels.size),
-             std::string_view(number, value.size));
-    }
-  }
-  timespec now[2];
-  clock_gettime(CLOCK_MONOTONIC, &now[0]);
-  clock_gettime(CLOCK_REALTIME, &now[1]);
-  now[0].tv_sec -= pass.start.tv_sec;
-  now[0].tv_nsec -= pass.start.tv_nsec;
-  if (now[0].tv_nsec < 0) {
-    --now[0].tv_sec;
-    now[0].tv_nsec += 1000000000L;
-  }
-  const bool failed[] = {pass.line_setup_failed, pass.request_failed, watchdog, pass.line_busy};
-  const int values[] = {completed, 0, pass.out_of_step, pass.unknown_devices,
-                        pass.unframed_records};
-  for (int family = kCompleted; family < kFamilies; ++family) {
-    header(text, family);
-    if (family == kFailure) {
-      for (int i = 0; i < 4; ++i) {
-        Text labels{buffer, sizeof buffer, 0, false};
-        append(labels, "{reason=\"");
-        append_label_value(labels, kReasons[i]);
-        append(labels, "\"}");
-        sample(text, family, std::string_view(buffer, labels.size), failed[i] ? "1" : "0");
-      }
+// Puts `format` at text_end: its characters as they are, each directive as what it stands
+// for in `line`:
+//   %h the family's name and help   %n the family's name   %l the reading's labels
+//   %c the reading's value in degrees Celsius   %r the reading's humidity as a ratio
+//   %s the text   %d the next of the numbers   %t the family's time in seconds
+//   %p the current record's path
+void emit(const char* format, const Line& line) {
+  const int32_t* numbers = line.numbers;
+  for (; *format != 0; ++format) {
+    if (*format != '%') {
+      *text_end++ = *format;
       continue;
     }
-    Text value{buffer, sizeof buffer, 0, false};
-    if (family < kDuration) {
-      append_int(value, values[family - kCompleted]);
-    } else {
-      const timespec& t = now[family - kDuration];
-      append_seconds(value, static_cast<uint32_t>(t.tv_sec), t.tv_nsec);
+    switch (*++format) {
+      case 'h':
+        put(kFamily[line.family].text);
+        break;
+      case 'n':
+        put(kFamily[line.family].text.data(), kNameSize[line.family]);
+        break;
+      case 'l':
+        put(line.reading->labels, line.reading->labels_size);
+        break;
+      case 'c':
+        put_sixteenths(line.reading->value);
+        break;
+      case 'r':
+        put_percent_as_ratio(line.reading->value);
+        break;
+      case 's':
+        put(line.text);
+        break;
+      case 'd':
+        put_int(*numbers++);
+        break;
+      case 't':
+        put_seconds(static_cast<uint32_t>(times[line.family - kDuration].tv_sec),
+                    times[line.family - kDuration].tv_nsec);
+        break;
+      case 'p':
+        for (int i = 0; i <= pass.place.depth; ++i) {
+          put_unsigned(pass.place.steps[i]);
+          *text_end++ = '.';
+        }
+        --text_end;  // the last step's point
+        break;
     }
-    sample(text, family, "", std::string_view(buffer, value.size));
   }
-  return text;
 }
 
-// Writes the whole document; false when it could not be (errno says why).
-bool write_document(const Text& text) {
-  if (text.full) {
+// The document of the pass so far, ended as `completed` and `watchdog` say, from `document`
+// to text_end.
+void render(bool completed, bool watchdog) {
+  clock_gettime(CLOCK_MONOTONIC, &times[0]);
+  clock_gettime(CLOCK_REALTIME, &times[1]);
+  times[0].tv_sec -= pass.start.tv_sec;
+  times[0].tv_nsec -= pass.start.tv_nsec;
+  if (times[0].tv_nsec < 0) {
+    --times[0].tv_sec;
+    times[0].tv_nsec += 1000000000L;
+  }
+  // The pass's numbers in the order of its lines.
+  const int32_t values[] = {
+      completed,      pass.line_setup_failed, pass.request_failed,  watchdog,
+      pass.line_busy, pass.out_of_step,       pass.unknown_devices, pass.unframed_records};
+  const int32_t* next_value = values;
+  text_end = document;
+  for (int family = 0; family < kFamilies; ++family) {
+    const bool device = family < kCompleted;
+    const int series = device ? pass.stored : family == kFailure ? 4 : 1;
+    bool first = true;
+    for (int i = 0; i < series; ++i) {
+      Line line{family, nullptr, {}, next_value};
+      if (device) {
+        const Stored& r = readings[i];
+        if (family < kReadComplete && (static_cast<int>(r.device) != family || !r.exported))
+          continue;
+        line = {family, &r, kOutcomes[r.outcome], &r.numbers[family - kFlood]};
+      } else {
+        if (family == kFailure)
+          line.text = kReasons[i];
+        if (family < kDuration)
+          ++next_value;
+      }
+      // A family's HELP and TYPE lines come before its first line; a family without lines
+      // has none.
+      if (first)
+        emit("# HELP %h\n# TYPE %n gauge\n", line);
+      first = false;
+      emit(kFamily[family].format, line);
+    }
+  }
+}
+
+// Makes the document and writes it whole; false when it could not be (errno says why).
+bool write_document(bool completed, bool watchdog) {
+  if (document == nullptr) {
     errno = ENOMEM;
     return false;
   }
-  for (size_t done = 0; done < text.size;) {
-    ssize_t n = write(STDOUT_FILENO, text.data + done, text.size - done);
+  render(completed, watchdog);
+  for (const char* done = document; done < text_end;) {
+    ssize_t n = write(STDOUT_FILENO, done, static_cast<size_t>(text_end - done));
     if (n < 0 && errno == EINTR)
       continue;
     if (n <= 0)
       return false;
-    done += static_cast<size_t>(n);
+    done += n;
   }
   return true;
 }
@@ -225,7 +265,6 @@ void report_begin() {
     }
   }
   pass = {};
-  pass.readings = readings;
   clock_gettime(CLOCK_MONOTONIC, &pass.start);
 }
 
@@ -254,40 +293,25 @@ void report_splitter(int, int) {}
 
 void report_device(const Reading& reading) {
   ++pass.position;
-  if (pass.readings == nullptr || pass.stored == kMaxReadings) {
+  if (readings == nullptr || pass.stored == kMaxReadings) {
     pass.out_of_step = true;
     return;
   }
-  Stored& r = pass.readings[pass.stored++];
+  Stored& r = readings[pass.stored++];
   Outcome outcome = read_outcome(reading.count, payload_size(reading.device));
   r.device = reading.device;
-  r.count = reading.count;
   r.exported = !pass.out_of_step && outcome == Outcome::kComplete;
-  r.outcome = pass.out_of_step ? "out_of_step" : kOutcomes[static_cast<int>(outcome)];
-  // {port="2",path="2.1",position="1",kind="flood"
-  Text labels{r.labels, sizeof r.labels, 0, false};
-  append(labels, "{port=\"");
-  append_unsigned(labels, pass.place.steps[0]);
-  append(labels, "\",path=\"");
-  for (int i = 0; i <= pass.place.depth; ++i) {
-    if (i > 0)
-      append(labels, ".");
-    append_unsigned(labels, pass.place.steps[i]);
-  }
-  append(labels, "\",position=\"");
-  append_unsigned(labels, static_cast<uint32_t>(pass.position));
-  append(labels, "\",kind=\"");
-  append_label_value(labels, kKinds[static_cast<int>(r.device)]);
-  append(labels, "\"");
-  r.labels_size = static_cast<uint8_t>(labels.size);
-  Text value{r.value, sizeof r.value, 0, false};
-  if (r.device == Device::kTemperature)
-    append_sixteenths(value, reading.value);
-  else if (r.device == Device::kHumidity)
-    append_percent_as_ratio(value, reading.value);
-  else
-    append_int(value, flood_count(reading.payload));
-  r.value_size = static_cast<uint8_t>(value.size);
+  r.outcome =
+      static_cast<uint8_t>(pass.out_of_step ? kOutOfStepOutcome : static_cast<int>(outcome));
+  r.value = reading.value;
+  r.numbers[0] = flood_count(reading.payload);
+  r.numbers[1] = r.exported;
+  r.numbers[2] = reading.count;
+  const int32_t numbers[] = {pass.place.steps[0], pass.position};
+  text_end = r.labels;
+  emit("{port=\"%d\",path=\"%p\",position=\"%d\",kind=\"%s\"",
+       {0, nullptr, kKinds[static_cast<int>(r.device)], numbers});
+  r.labels_size = static_cast<uint8_t>(text_end - r.labels);
   if (outcome == Outcome::kShort)
     pass.out_of_step = true;
 }
@@ -308,7 +332,7 @@ bool report_end() {
   pass.written = true;
   bool completed = !pass.line_busy && !pass.request_failed && pass.unknown_devices == 0 &&
                    pass.unframed_records == 0;
-  if (write_document(render(completed, false)))
+  if (write_document(completed, false))
     return true;
   fprintf(stderr, "sensorpoll-metrics: cannot write the report: %m\n");
   return false;
@@ -319,6 +343,6 @@ bool report_end() {
 // written; its line on standard error is for the end of a pass that was not cut short.
 void report_watchdog() {
   if (!pass.written)
-    write_document(render(false, true));
+    write_document(false, true);
   _exit(255);
 }
