@@ -3,15 +3,13 @@
 # the facts file (cmake/facts.cmake) gives it to the scripts that check the SDKs' builds.
 set(BOARD_BUDGET_sensorpoll 9500)
 set(BOARD_BUDGET_sensorpoll-verbose 11000)
-# The metrics build is larger than the verbose one for now (its document's code); the aim is
-# to bring it within the verbose build's size.
-set(BOARD_BUDGET_sensorpoll-metrics 17000)
+# The metrics build is larger than the verbose one for now (its document's code, some 2.3 KB
+# more than the verbose report's); the aim is to bring it within the verbose build's size.
+set(BOARD_BUDGET_sensorpoll-metrics 13500)
 set(BOARD_BUDGET_cyclerun 5000)
 # A C library small enough to link in whole gives each static program a budget too, and a
 # board's C library names its own loader.
 set(BOARD_STATIC_BUDGET "" CACHE STRING
   "Stripped size limit of each fully static program in bytes (empty: none)")
-# Bytes a static program may have over that budget.
-set(BOARD_STATIC_ALLOWANCE_sensorpoll-metrics 4096)
 set(BOARD_INTERPRETER "" CACHE STRING
   "Program interpreter that dynamically linked programs must name (empty: any)")

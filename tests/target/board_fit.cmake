@@ -7,10 +7,6 @@ function(board_fit_test target)
   if(NOT DEFINED BOARD_BUDGET_${target})
     message(FATAL_ERROR "board_fit_test: no size budget for ${target}")
   endif()
-  set(static_budget "${BOARD_STATIC_BUDGET}")
-  if(static_budget AND DEFINED BOARD_STATIC_ALLOWANCE_${target})
-    math(EXPR static_budget "${static_budget} + ${BOARD_STATIC_ALLOWANCE_${target}}")
-  endif()
   add_test(NAME board_fit.${target}
            COMMAND ${CMAKE_COMMAND}
              -DPROGRAM=$<TARGET_FILE:${target}>
@@ -18,7 +14,7 @@ function(board_fit_test target)
              -DSTRIP=${CMAKE_STRIP}
              -DBUDGET=${BOARD_BUDGET_${target}}
              -DSTATIC=${SENSORPOLL_STATIC}
-             -DSTATIC_BUDGET=${static_budget}
+             -DSTATIC_BUDGET=${BOARD_STATIC_BUDGET}
              "-DINTERPRETER=${BOARD_INTERPRETER}"
              -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}
              -P ${CMAKE_CURRENT_FUNCTION_LIST_DIR}/check_board_fit.cmake)
