@@ -218,7 +218,9 @@ void render(bool completed, bool watchdog) {
         const Stored& r = readings[i];
         if (family < kReadComplete && (static_cast<int>(r.device) != family || !r.exported))
           continue;
-        line = {family, &r, kOutcomes[r.outcome], &r.numbers[family - kFlood]};
+        // The value families' formats take no number.
+        line = {family, &r, kOutcomes[r.outcome],
+                &r.numbers[family < kFlood ? 0 : family - kFlood]};
       } else {
         if (family == kFailure)
           line.text = kReasons[i];
