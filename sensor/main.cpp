@@ -22,6 +22,10 @@ constexpr unsigned char kRequest = 'R';
 constexpr useconds_t kPauseBeforeRequest = 100000;
 constexpr useconds_t kPauseAfterRequest = 50000;
 constexpr unsigned kWatchdogSeconds = 25;
+// Until the watchdog proper is armed, it bounds the start of the pass: the wait for the line
+// (a little longer than its bound on a busy machine), the setup and the pauses, where a
+// standard output or error that takes nothing could otherwise hold the pass for good.
+constexpr unsigned kStartSeconds = kLineWaitSeconds + kOutputGraceSeconds;
 
 // Started with a standard stream closed, the open would hand the line that stream's
 // descriptor, and the report (or the setup's failure lines) would go to the controller. The
@@ -38,6 +42,7 @@ int keep_off_standard_streams(int fd) {
 }  // namespace
 
 int main() {
+  arm_watchdog(kStartSeconds);
   report_begin();
   int fd = keep_off_standard_streams(open(SENSORPOLL_DEVICE, O_RDWR | O_NOCTTY | O_NONBLOCK));
   const int open_error = errno;

@@ -18,7 +18,8 @@ inline constexpr unsigned kOutputGraceSeconds = 5;
 /// SIGALRM's handler.
 void alarm_wakeup(int signal_number);
 
-/// Installs alarm_wakeup and sets the alarm; it is never cancelled.
+/// Installs alarm_wakeup and sets the alarm, in place of one set before; it is never
+/// cancelled. An alarm that has come before stays due.
 void arm_watchdog(unsigned seconds);
 
 /// Lets an alarm that is due, or comes, end the process (around a wait on the line).

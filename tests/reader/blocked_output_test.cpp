@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -60,6 +61,51 @@ std::string drain(int fd) {
   return text;
 }
 
+struct Ended {
+  bool hung = false;  // still running well past `expected`, then killed
+  int status = -1;
+  double seconds = 0.0;
+};
+
+// Runs `command` with standard output and error the write ends of the pipes `out` and `err`
+// (closed here), reading nothing from them; it is expected to end about `expected` seconds
+// after its start.
+Ended run_unread(const std::vector<std::string>& command, const int out[2], const int err[2],
+                 double expected) {
+  Ended ended;
+  const double start = testsupport::now_seconds();
+  testsupport::SpawnOptions streams;
+  streams.out = out[1];
+  streams.err = err[1];
+  streams.own_group = true;
+  pid_t pid = testsupport::spawn(command, streams);
+  close(out[1]);
+  close(err[1]);
+  if (pid <= 0)
+    return {.hung = true};
+  int wstatus = 0;
+  pid_t done = 0;
+  while ((done = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
+         testsupport::now_seconds() - start < expected + 15.0)
+    usleep(20000);
+  ended.seconds = testsupport::now_seconds() - start;
+  if (done != pid) {
+    kill(-pid, SIGKILL);
+    waitpid(pid, &wstatus, 0);
+    ended.hung = true;
+  }
+  ended.status = testsupport::exit_status(wstatus);
+  return ended;
+}
+
+// Fills the pipe `fd` to its capacity but for `room` bytes; the filler.
+std::string fill(int fd, size_t room) {
+  std::string filler(static_cast<size_t>(fcntl(fd, F_GETPIPE_SZ)) - room, '.');
+  return write(fd, filler.data(), filler.size()) == static_cast<ssize_t>(filler.size())
+             ? filler
+             : std::string();
+}
+
 class BlockedOutput : public testsupport::ScratchTest,
                       public testing::WithParamInterface<std::tuple<Case, Build>> {};
 
@@ -76,49 +122,25 @@ TEST_P(BlockedOutput, EndsAfterTheGraceWithWhatThePipeTook) {
   if (c.pipe_full_first) {
     // Full but for what the C library writes at once (musl: the report's first line, which
     // would otherwise wait before the watchdog is armed): the rest waits at the exit.
-    filler.assign(static_cast<size_t>(fcntl(out[1], F_GETPIPE_SZ)) -
-                      testsupport::output_written_at_once(full.out),
-                  '.');
-    ASSERT_EQ(write(out[1], filler.data(), filler.size()), static_cast<ssize_t>(filler.size()));
+    filler = fill(out[1], testsupport::output_written_at_once(full.out));
+    ASSERT_FALSE(filler.empty());
   } else {
     ASSERT_GT(full.out.size(), 2u * static_cast<size_t>(fcntl(out[1], F_GETPIPE_SZ)));
   }
-  const double start = testsupport::now_seconds();
-  testsupport::SpawnOptions streams;
-  streams.out = out[1];
-  streams.err = err[1];
-  streams.own_group = true;
-  pid_t pid =
-      testsupport::spawn(testsupport::reader_command(build, {"--rate", "0", script}), streams);
-  ASSERT_GT(pid, 0);
-  close(out[1]);
-  close(err[1]);
-
-  // Nothing is read while the pass runs; past this it has hung.
-  const double patience = testsupport::kWatchdogSeconds + testsupport::kOutputGraceSeconds + 15.0;
-  int wstatus = 0;
-  pid_t ended = 0;
-  while ((ended = waitpid(pid, &wstatus, WNOHANG)) == 0 &&
-         testsupport::now_seconds() - start < patience)
-    usleep(20000);
-  const double seconds = testsupport::now_seconds() - start;
-  if (ended != pid) {
-    kill(-pid, SIGKILL);
-    close(out[0]);
-    waitpid(pid, &wstatus, 0);
-    close(err[0]);
-    FAIL() << "the pass did not end within " << patience << " s";
-  }
+  const Ended ended =
+      run_unread(testsupport::reader_command(build, {"--rate", "0", script}), out, err,
+                 testsupport::kWatchdogSeconds + testsupport::kOutputGraceSeconds);
+  ASSERT_FALSE(ended.hung) << "the pass did not end";
   const std::string output = drain(out[0]);
   close(out[0]);
   EXPECT_EQ(drain(err[0]), "");
   close(err[0]);
 
-  EXPECT_EQ(testsupport::exit_status(wstatus), 255);
+  EXPECT_EQ(ended.status, 255);
   // The watchdog's 25 s and the grace, from the arming a little after the start; the upper
   // bound leaves room for a loaded machine or an emulator.
-  EXPECT_GE(seconds, testsupport::kWatchdogSeconds + testsupport::kOutputGraceSeconds);
-  EXPECT_LE(seconds, testsupport::kWatchdogSeconds + testsupport::kOutputGraceSeconds + 5.0);
+  EXPECT_GE(ended.seconds, testsupport::kWatchdogSeconds + testsupport::kOutputGraceSeconds);
+  EXPECT_LE(ended.seconds, testsupport::kWatchdogSeconds + testsupport::kOutputGraceSeconds + 5.0);
   ASSERT_TRUE(output.starts_with(filler));
   const std::string report = output.substr(filler.size());
   EXPECT_LT(report.size(), full.out.size());
@@ -136,5 +158,41 @@ INSTANTIATE_TEST_SUITE_P(
                                      Case{"held_back_at_the_exit", kShortReply, true}),
                      testing::ValuesIn(testsupport::kBuilds)),
     case_name);
+
+}  // namespace
+
+namespace {
+
+// Standard error a full pipe that nobody reads, and a line that cannot be set up: the setup's
+// first failure line, before anything on standard output, waits for good. The pass still
+// ends, unreported, the output grace after the bound of its start; nothing more gets out.
+class BlockedErrorAtSetup : public testsupport::ScratchTest,
+                            public testing::WithParamInterface<Build> {};
+
+TEST_P(BlockedErrorAtSetup, EndsAfterTheStartBoundAndTheGrace) {
+  const Build& build = GetParam();
+  const double bound = testsupport::kLineWaitSeconds + 2 * testsupport::kOutputGraceSeconds;
+  int out[2], err[2];
+  ASSERT_EQ(pipe2(out, O_CLOEXEC), 0) << strerror(errno);
+  ASSERT_EQ(pipe2(err, O_CLOEXEC), 0) << strerror(errno);
+  const std::string filler = fill(err[1], 0);
+  ASSERT_FALSE(filler.empty());
+  const Ended ended =
+      run_unread(testsupport::reader_command(build, {"--line", "file", file("reply", kShortReply)}),
+                 out, err, bound);
+  ASSERT_FALSE(ended.hung) << "the pass did not end";
+  EXPECT_EQ(drain(out[0]), "");
+  close(out[0]);
+  EXPECT_EQ(drain(err[0]), filler);
+  close(err[0]);
+  EXPECT_EQ(ended.status, 255);
+  EXPECT_GE(ended.seconds, bound);
+  EXPECT_LE(ended.seconds, bound + 5.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Builds, BlockedErrorAtSetup, testing::ValuesIn(testsupport::kBuilds),
+                         [](const testing::TestParamInfo<Build>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace
