@@ -79,6 +79,5 @@ int main() {
   if (!report_end())
     exit(-1);
   watchdog_check();
-  close(fd);
-  return 0;
+  return 0;  // the exit closes the line, and so frees it for the next pass
 }
