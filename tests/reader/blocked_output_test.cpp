@@ -190,7 +190,9 @@ TEST_P(BlockedErrorAtSetup, EndsAfterTheStartBoundAndTheGrace) {
   EXPECT_LE(ended.seconds, bound + 5.0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, BlockedErrorAtSetup, testing::ValuesIn(testsupport::kBuilds),
+const Build kEveryBuild[] = {testsupport::kPlain, testsupport::kVerbose, testsupport::kMetrics};
+
+INSTANTIATE_TEST_SUITE_P(Builds, BlockedErrorAtSetup, testing::ValuesIn(kEveryBuild),
                          [](const testing::TestParamInfo<Build>& info) {
                            return std::string(info.param.name);
                          });
