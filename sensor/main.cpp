@@ -79,5 +79,6 @@ int main() {
   if (!report_end())
     exit(-1);
   watchdog_check();
-  return 0;  // the exit closes the line, and so frees it for the next pass
+  close(fd);
+  return 0;
 }
