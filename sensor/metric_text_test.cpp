@@ -1,11 +1,11 @@
 // The metrics document's text pieces: plain label values and the numbers, whose text must be the
 // same on every C library. The humidity ratio is checked against glibc's own "%f" text of
 // the same value, moved two decimal places.
-#include <cstdio>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "expected_metrics.h"
 #include "humidity.h"
 #include "metric_text.h"
 #include "temperature.h"
@@ -18,24 +18,6 @@ std::string text_of(Put put) {
   text_end = storage;
   put();
   return std::string(storage, text_end);
-}
-
-// The report's "%f" text of `percent` divided by 100, by moving its decimal point two places
-// to the left (trailing zeros and a bare point dropped).
-std::string ratio_from_report_text(float percent) {
-  char line[64];
-  snprintf(line, sizeof line, "%f", static_cast<double>(percent));
-  std::string digits = line;
-  std::string sign = digits[0] == '-' ? "-" : "";
-  digits.erase(0, sign.size());
-  digits.erase(digits.size() - 7, 1);  // the point before the six decimals
-  digits.insert(0, 9, '0');
-  std::string ratio = digits.substr(0, digits.size() - 8) + "." + digits.substr(digits.size() - 8);
-  ratio.erase(0, std::min(ratio.find_first_not_of('0'), ratio.find('.') - 1));
-  ratio.erase(ratio.find_last_not_of('0') + 1);
-  if (ratio.back() == '.')
-    ratio.pop_back();
-  return sign + ratio;
 }
 
 TEST(MetricText, PlainLabelValues) {
@@ -91,13 +73,13 @@ TEST(MetricText, HumidityRatioFromTheReportText) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_of([&] { put_percent_as_ratio(c.first); }), c.second) << c.first;
-    EXPECT_EQ(ratio_from_report_text(c.first), c.second) << c.first;
+    EXPECT_EQ(testsupport::ratio_text(c.first), c.second) << c.first;
   }
   // Every count at temperatures across the range.
   for (float temperature : {-127.9375f, -10.0f, 0.0f, 25.0f, 85.0f, 127.9375f}) {
     for (int count = 0; count < 65536; ++count) {
       float percent = convert_humid(count & 0xFF, count >> 8, temperature);
-      ASSERT_EQ(text_of([&] { put_percent_as_ratio(percent); }), ratio_from_report_text(percent))
+      ASSERT_EQ(text_of([&] { put_percent_as_ratio(percent); }), testsupport::ratio_text(percent))
           << count << " at " << temperature;
     }
   }
