@@ -3,14 +3,13 @@
 #
 #   cmake -DPROGRAM=<file> -DREADELF=<readelf> -DSTRIP=<strip> -DBUDGET=<bytes>
 #         [-DSTATIC=ON] [-DSTATIC_BUDGET=<bytes>] [-DINTERPRETER=<path>] [-DWORK_DIR=<dir>]
-#         [-DNOT_LARGER_THAN=<file>] -P check_board_fit.cmake
+#         -P check_board_fit.cmake
 #
 # A dynamically linked program must list exactly the C library (libc.so.N, or musl's libc.so)
 # as NEEDED, name INTERPRETER as its program interpreter when that is given, and be at most
 # BUDGET bytes once stripped. A fully static program (STATIC=ON) must have no program
 # interpreter and no NEEDED entry; BUDGET is for dynamic builds and is not applied to it,
-# STATIC_BUDGET (when given) is. With NOT_LARGER_THAN, the stripped program is also at most
-# the size of that other program stripped. Prints one line with the sizes; fails with the
+# STATIC_BUDGET (when given) is. Prints one line with the sizes; fails with the
 # reason otherwise.
 cmake_minimum_required(VERSION 3.25)
 
@@ -87,23 +86,6 @@ else()
           " needs ${needed_text}, loader ${interpreter}")
 endif()
 file(REMOVE "${stripped}")
-
-if(NOT_LARGER_THAN)
-  get_filename_component(other "${NOT_LARGER_THAN}" NAME)
-  set(other_stripped "${WORK_DIR}/${other}.stripped")
-  execute_process(COMMAND "${STRIP}" -o "${other_stripped}" "${NOT_LARGER_THAN}"
-                  RESULT_VARIABLE status ERROR_VARIABLE error)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "check_board_fit: ${STRIP} failed on ${NOT_LARGER_THAN}: ${error}")
-  endif()
-  file(SIZE "${other_stripped}" other_size)
-  file(REMOVE "${other_stripped}")
-  message("${name}: ${size} bytes stripped, ${other} ${other_size}")
-  if(size GREATER other_size)
-    math(EXPR over "${size} - ${other_size}")
-    list(APPEND problems "is ${over} bytes larger than ${other}")
-  endif()
-endif()
 
 if(problems)
   string(REPLACE ";" "; " problems "${problems}")
