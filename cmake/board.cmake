@@ -3,10 +3,14 @@
 # the facts file (cmake/facts.cmake) gives it to the scripts that check the SDKs' builds.
 set(BOARD_BUDGET_sensorpoll 9500)
 set(BOARD_BUDGET_sensorpoll-verbose 11000)
-# The metrics build is larger than the verbose one for now (its document's code, some 2.3 KB
-# more than the verbose report's); the aim is to bring it within the verbose build's size.
-# The SDKs' builds (scripts/stage-sdk) are held to the same budget.
-set(BOARD_BUDGET_sensorpoll-metrics 17000)
+# The metrics build is some 2.3 KB larger than the verbose one. The verbose report is calls of
+# printf; the document puts its lines and numbers together itself, since glibc's snprintf takes
+# some 1,400 instructions a line and the document has three lines a device. (A renderer that
+# built the lines in place and took its values from the C library's %f came to 12,100 bytes at
+# -Os, still larger, and took 8.5 % and 44 % more instructions a pass than the plain build on the
+# two benchmark replies.) The budget holds every SDK's build (scripts/stage-sdk; the largest,
+# Buildroot on musl, 14,184 bytes).
+set(BOARD_BUDGET_sensorpoll-metrics 14500)
 set(BOARD_BUDGET_cyclerun 5000)
 # A C library small enough to link in whole gives each static program a budget too, and a
 # board's C library names its own loader.
