@@ -1,0 +1,80 @@
+# Runs the programs of a host build against the simulated controller with the example reply,
+# as the README and the manual pages show them, and writes what they print into OUT_DIR, one
+# text file per block that a document quotes (check_readme_quotes.cmake then holds each
+# document to its texts). Run as a script:
+#
+#   cmake -DSOURCE_DIR=<tree> -DBUILD_DIR=<build> -DSENSORSIM=<path> -DSENSORPOLL=<path>
+#         -DSENSORPOLL_VERBOSE=<path> -DSENSORPOLL_METRICS=<path> -DCYCLERUN=<path>
+#         -DOUT_DIR=<dir> -P program_output.cmake
+#
+# The build's own sensorsim binds the line where the build's readers look for it, so every
+# command runs as the documents write it, whatever the build's device path.
+cmake_minimum_required(VERSION 3.25)
+
+foreach(var SOURCE_DIR BUILD_DIR SENSORSIM SENSORPOLL SENSORPOLL_VERBOSE SENSORPOLL_METRICS
+            CYCLERUN OUT_DIR)
+  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
+    message(FATAL_ERROR "program_output: ${var} is not set")
+  endif()
+endforeach()
+set(reply ${SOURCE_DIR}/sim/examples/example.reply)
+file(REMOVE_RECURSE ${OUT_DIR})
+file(MAKE_DIRECTORY ${OUT_DIR})
+
+# run(<text> <statuses> <command>... [COMMAND <command>...]): runs the command (a pipeline)
+# and writes its standard output as OUT_DIR/<text>.txt, also left in the variable <text>.
+# Fails unless each process ended with its status of the list <statuses> and standard error
+# stayed empty.
+function(run text statuses)
+  execute_process(COMMAND ${ARGN} OUTPUT_VARIABLE output ERROR_VARIABLE errors
+                  RESULTS_VARIABLE results TIMEOUT 60)
+  if(NOT results STREQUAL statuses OR NOT errors STREQUAL "")
+    list(JOIN ARGN " " command)
+    message(FATAL_ERROR "${command}\nended with ${results} (not ${statuses}); standard error:\n"
+                        "${errors}")
+  endif()
+  file(WRITE ${OUT_DIR}/${text}.txt "${output}")
+  set(${text} "${output}" PARENT_SCOPE)
+endfunction()
+
+# A filter that passes the first <n> cycles of cyclerun's output, up to the nth sleeping
+# line, and then ends: the runner's next line, after the pause, ends it by SIGPIPE and
+# sensorsim with it (status 128 + 13).
+function(first_cycles var n)
+  # A dot in the hold space for each sleeping line passed; the nth quits.
+  set(${var} sed -n -e p -e "/^sleeping /{" -e x -e "s/^/./" -e "/^.\\{${n}\\}$/q" -e x -e "}"
+      PARENT_SCOPE)
+endfunction()
+
+# The quick start: what scripts/demo prints.
+run(quick-start 0 ${SOURCE_DIR}/scripts/demo ${BUILD_DIR})
+# The reports of the manual page, and sensorsim's log of the plain build's pass.
+run(plain-report 0 ${SENSORSIM} --log ${OUT_DIR}/sensorsim-log.txt ${reply} -- ${SENSORPOLL})
+run(verbose-report 0 ${SENSORSIM} ${reply} -- ${SENSORPOLL_VERBOSE})
+run(metrics-document 0 ${SENSORSIM} ${reply} -- ${SENSORPOLL_METRICS})
+foreach(clock duration timestamp)
+  set(sample "sensorpoll_pass_${clock}_seconds")
+  if(NOT metrics-document MATCHES "\n${sample} [0-9]+\\.[0-9][0-9][0-9][0-9][0-9][0-9]\n")
+    message(FATAL_ERROR "the metrics document has no ${sample} with six decimals:\n"
+                        "${metrics-document}")
+  endif()
+endforeach()
+
+# cyclerun against the simulated controller, two cycles five seconds apart.
+first_cycles(two_cycles 2)
+run(cyclerun-5s "141;0" ${SENSORSIM} ${reply} -- ${CYCLERUN} 5 ${SENSORPOLL}
+    COMMAND ${two_cycles})
+# The logs of the init system's period, 60 s: the sleeping line shows the period as given,
+# so such a log is a shorter period's with the number changed, without the minute's wait.
+# Two cycles, and one whole cycle from the middle of a log.
+string(REPLACE "sleeping 5 seconds." "sleeping 60 seconds." log "${cyclerun-5s}")
+file(WRITE ${OUT_DIR}/log-60s.txt "${log}")
+string(REGEX MATCH "executing program[.][.][.]\n.*restarting loop[.]\n" cycle "${log}")
+file(WRITE ${OUT_DIR}/cycle-60s.txt "${cycle}")
+# A cycle on a board without the serial port, the reader's standard error in the log too.
+first_cycles(one_cycle 1)
+run(absent-line "141;0" ${SENSORSIM} --line absent ${reply} --
+    sh -c "exec \"$1\" 1 \"$2\" 2>&1" sh ${CYCLERUN} ${SENSORPOLL} COMMAND ${one_cycle})
+string(REGEX REPLACE "^starting loop[.]\n" "" log "${absent-line}")
+string(REPLACE "sleeping 1 seconds." "sleeping 60 seconds." log "${log}")
+file(WRITE ${OUT_DIR}/absent-line-60s.txt "${log}")
