@@ -1,5 +1,6 @@
 # Simulated boards and the Prometheus server that scrapes them, for scripts/stage-fleet and
-# scripts/fleet-scale. Sourced after common.sh, with these set:
+# scripts/fleet-scale. Sourced after common.sh and prometheus.sh (the server and the ports),
+# with these set:
 #   source_dir  the top of the source tree; build_dir a host build (sensorsim, cyclerun,
 #               sensorpoll-metrics); work  a fresh folder of the run
 # Each board is made of the pieces of a real one: its own simulated controller at the reader's
@@ -11,18 +12,11 @@
 #   board_start_runner NAME PERIOD ARGS...     starts its runner again, with another reply
 #   board_port NAME                            its server's port
 #   board_passes NAME                          how many passes its runners have started
-#   prometheus_start CONFIG                    starts the server; sets prometheus_url
-#   prom_query EXPR                            the result of an instant query (JSON)
-#   fleet_stop                                 stops everything started, by process id
+#   fleet_stop                                 stops everything started, by process id,
+#                                              and the Prometheus server (prometheus_stop)
 # Every process is started in a process group of its own and stopped by that group's id.
 
 started_groups=()
-prometheus_url=
-
-# A port from a range that few services use; a taken one shows when the server will not start.
-random_port() {
-  echo $((20000 + (RANDOM * 32768 + RANDOM) % 30000))
-}
 
 # Runs CMD... in the background in a new process group, whose id (the process's) it leaves in
 # last_group; with into_cgroup set, in that control group, which its children then share. The
@@ -43,6 +37,7 @@ stop_group() {
 
 fleet_stop() {
   local group
+  prometheus_stop
   for group in "${started_groups[@]}"; do stop_group "$group"; done
   # A pass that the signal caught ends within the reader's watchdog; give the groups a moment,
   # then make sure.
@@ -82,10 +77,11 @@ board_port() {
   cat "$work/boards/$1/port"
 }
 
-# The server: BusyBox httpd with the project's CGI script and httpd.conf (which allows
-# 127.0.0.1); the document is the board's own file.
+# The server: BusyBox httpd on a free loopback port, with the project's CGI script and
+# httpd.conf (which allows 127.0.0.1); the document is the board's own file.
 board_start_server() {
-  local dir=$1 port=$2
+  local dir=$1 port
+  port=$(free_port)
   SENSORPOLL_DOCUMENT=$dir/sensorpoll.prom in_own_group busybox httpd -f -p "127.0.0.1:$port" \
     -h "$source_dir/deploy/www" -c "$source_dir/deploy/httpd.conf" >/dev/null 2>>"$dir/server.err"
   echo "$last_group" >"$dir/server.group"
@@ -96,7 +92,7 @@ board_start() {
   local name=$1 period=$2 dir=$work/boards/$1
   shift 2
   mkdir -p "$dir"
-  board_start_server "$dir" "$(random_port)"
+  board_start_server "$dir"
   board_start_runner "$name" "$period" "$@"
 }
 
@@ -112,7 +108,7 @@ boards_answering() {
         : >"$dir/answering"
       elif ! kill -0 "$(<"$dir/server.group")" 2>/dev/null; then
         # The port was taken: another one.
-        board_start_server "$dir" "$(random_port)"
+        board_start_server "$dir"
         waiting=1
       else
         waiting=1
@@ -122,30 +118,4 @@ boards_answering() {
     [ $SECONDS -lt $deadline ] || fail "boards whose server does not answer within ${timeout} s"
     sleep 0.2
   done
-}
-
-# The Prometheus server of Debian's package on a loopback port, its data in the run's folder.
-prometheus_start() {
-  local config=$1 port
-  for _ in 1 2 3 4 5; do
-    port=$(random_port)
-    in_own_group prometheus --config.file="$config" --storage.tsdb.path="$work/prometheus-data" \
-      --web.listen-address="127.0.0.1:$port" --log.level=warn >/dev/null 2>>"$work/prometheus.log"
-    echo "$last_group" >"$work/prometheus.group"
-    for _ in $(seq 100); do
-      if curl -sf -o /dev/null "http://127.0.0.1:$port/-/ready"; then
-        prometheus_url=http://127.0.0.1:$port
-        return 0
-      fi
-      kill -0 "$(<"$work/prometheus.group")" 2>/dev/null || break
-      sleep 0.2
-    done
-    stop_group "$(<"$work/prometheus.group")"
-  done
-  tail -n 20 "$work/prometheus.log" >&2
-  fail "Prometheus does not start"
-}
-
-prom_query() {
-  curl -sf --max-time 10 --data-urlencode "query=$1" "$prometheus_url/api/v1/query"
 }
