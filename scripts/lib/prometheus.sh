@@ -11,7 +11,7 @@
 #                              id). prometheus_stop ends it.
 #   prometheus_stop            ends the server started here, if any (also from a trap)
 #   prometheus_query EXPR      prints the result of an instant query of EXPR (the API's JSON);
-#                              fails when the server does not answer
+#                              fails when the server does not answer or refuses the query
 #   prometheus_value EXPR      prints the value of the one series that EXPR selects now;
 #                              nothing when there is none, fails when there are several
 
