@@ -1,6 +1,7 @@
-// The temporary file is ".NAME.new-XXXXXX" beside NAME, unique to its pass (mkstemp), and
-// locked (flock) for as long as the pass lives, which the kernel ends however the pass ends.
-// A temporary file that no pass holds locked is what a killed pass left, and goes.
+// The temporary files are ".NAME.new-0" to ".NAME.new-7" beside NAME. A pass takes the first
+// that no other pass holds, by an exclusive flock that it keeps until it ends and that the
+// kernel ends however it ends: two passes never share one, and a file that a killed pass left
+// is taken over (emptied) by the next pass, or removed by it when that pass takes a lower one.
 //
 // The document is fsynced before the rename: on a tmpfs that costs nothing, and on a disk or
 // flash it keeps a power cut from leaving a renamed but empty file. The rename itself is not
@@ -8,7 +9,6 @@
 // whole.
 #include "publish.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <sys/file.h>
@@ -17,46 +17,32 @@
 
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace {
 
-constexpr char kSuffix[] = ".new-XXXXXX";
-constexpr size_t kSuffixSize = sizeof kSuffix - 1;
+constexpr char kSuffix[] = ".new-0";
+constexpr char kSlots = 8;
 
 const char* published;
 char temporary[PATH_MAX];
+char* slot;  // the number at the end of `temporary`
 int temporary_fd = -1;
 
-// Removes the temporary file `name` of the folder `dir` unless a live pass holds it.
-void remove_if_left(int dir, const char* name) {
-  int fd = openat(dir, name, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+// Opens the temporary file of the slot `number` and locks it: -1 when a live pass holds it
+// (or it cannot be opened). A pass that has renamed its file away may have held the same file
+// until it ended: it is ours only if the name still leads to it.
+int take_slot(char number) {
+  *slot = number;
+  int fd = open(temporary, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
   if (fd < 0)
-    return;
+    return -1;
   struct stat held, named;
-  // Still the file that was opened, once locked: unlinking by name must not take another.
-  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 &&
-      fstatat(dir, name, &named, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(held.st_mode) &&
-      held.st_ino == named.st_ino && held.st_dev == named.st_dev)
-    unlinkat(dir, name, 0);
+  if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && stat(temporary, &named) == 0 &&
+      held.st_ino == named.st_ino && held.st_dev == named.st_dev && S_ISREG(held.st_mode))
+    return fd;
   close(fd);
-}
-
-// Removes the temporary files of `base` in the folder `folder` that no pass holds.
-void remove_left_files(const char* folder, const char* base) {
-  DIR* dir = opendir(folder);
-  if (dir == nullptr)
-    return;
-  const size_t base_size = strlen(base);
-  while (const dirent* entry = readdir(dir)) {
-    const char* name = entry->d_name;
-    if (name[0] == '.' && strncmp(name + 1, base, base_size) == 0 &&
-        strlen(name) == 1 + base_size + kSuffixSize &&
-        strncmp(name + 1 + base_size, kSuffix, kSuffixSize - 6) == 0)
-      remove_if_left(dirfd(dir), name);
-  }
-  closedir(dir);
+  return -1;
 }
 
 }  // namespace
@@ -76,44 +62,48 @@ bool write_all(int fd, const char* text, size_t size) {
 
 bool publish_open(const char* path) {
   const char* slash = strrchr(path, '/');
-  const int folder_size = slash == nullptr ? 0 : static_cast<int>(slash - path) + 1;
-  const char* base = path + folder_size;
-  int size = snprintf(temporary, sizeof temporary, "%.*s.%s%s", folder_size, path, base, kSuffix);
-  if (size < 0 || static_cast<size_t>(size) >= sizeof temporary) {
+  const size_t folder_size = slash == nullptr ? 0 : static_cast<size_t>(slash - path) + 1;
+  const size_t base_size = strlen(path) - folder_size;
+  if (folder_size + 1 + base_size + sizeof kSuffix > sizeof temporary) {
     errno = ENAMETOOLONG;
     return false;
   }
-  char folder[PATH_MAX];
-  if (folder_size == 0)
-    strcpy(folder, ".");
-  else
-    snprintf(folder, sizeof folder, "%.*s", folder_size, path);
-  remove_left_files(folder, base);
+  char* end = temporary;
+  memcpy(end, path, folder_size);
+  end += folder_size;
+  *end++ = '.';
+  memcpy(end, path + folder_size, base_size);
+  end += base_size;
+  memcpy(end, kSuffix, sizeof kSuffix);
+  slot = end + sizeof kSuffix - 2;
 
-  // Another pass's clean-up may take a file between its making and its lock (it then counts
-  // no links): a new one.
-  const size_t template_start = static_cast<size_t>(size) - 6;
-  for (int tries = 0; tries < 8; ++tries) {
-    memcpy(temporary + template_start, "XXXXXX", 6);
-    int fd = mkstemp(temporary);
-    if (fd < 0)
-      return false;
-    struct stat made;
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &made) == 0 && made.st_nlink > 0) {
-      // Readable as a file written by the shell's redirection is: the server that serves it
-      // runs as another user.
-      mode_t mask = umask(0);
-      umask(mask);
-      fchmod(fd, 0666 & ~mask);
-      fcntl(fd, F_SETFD, FD_CLOEXEC);
-      temporary_fd = fd;
-      published = path;
-      return true;
-    }
-    close(fd);
+  int fd = -1;
+  char number = '0';
+  for (; number < '0' + kSlots && fd < 0; ++number) fd = take_slot(number);
+  if (fd < 0) {
+    if (errno == 0 || errno == EWOULDBLOCK)
+      errno = EBUSY;
+    return false;
   }
-  errno = EAGAIN;
-  return false;
+  // What killed passes left in the slots above this one goes; slots that live passes hold
+  // stay.
+  const char mine = static_cast<char>(number - 1);
+  for (; number < '0' + kSlots; ++number) {
+    int left = take_slot(number);
+    if (left >= 0) {
+      unlink(temporary);
+      close(left);
+    }
+  }
+  *slot = mine;
+  // A file that a killed pass left holds some of its document.
+  if (ftruncate(fd, 0) != 0) {
+    close(fd);
+    return false;
+  }
+  temporary_fd = fd;
+  published = path;
+  return true;
 }
 
 bool publish(const char* text, size_t size) {

@@ -11,9 +11,9 @@
 /// (errno says why). Async-signal-safe.
 bool write_all(int fd, const char* text, size_t size);
 
-/// Gets this pass ready to publish to `path`: removes the temporary files that passes killed
-/// before their end left in its folder, and makes its own. False when it cannot (errno says
-/// why).
+/// Gets this pass ready to publish to `path`: takes a temporary file in its folder that no
+/// other pass holds, and removes those that passes killed before their end left there. False
+/// when it cannot (errno says why).
 bool publish_open(const char* path);
 
 /// Writes the document, `size` bytes from `text`, to the temporary file and moves it over the

@@ -257,11 +257,10 @@ bool write_document(bool completed, bool watchdog) {
 // The line that says the document is lost, without the system's error text: the watchdog's
 // handler puts it out, which must not call stdio or strerror.
 void say_not_published() {
-  text_end = document;
-  put("sensorpoll-metrics: cannot write the report to ");
-  put(output, strlen(output));
-  put("\n");
-  write_all(STDERR_FILENO, document, static_cast<size_t>(text_end - document));
+  constexpr std::string_view kLost = "sensorpoll-metrics: cannot write the report to ";
+  write_all(STDERR_FILENO, kLost.data(), kLost.size());
+  write_all(STDERR_FILENO, output, strlen(output));
+  write_all(STDERR_FILENO, "\n", 1);
 }
 
 }  // namespace
@@ -289,7 +288,7 @@ bool report_arguments(int argc, char** argv) {
     fprintf(stderr, "sensorpoll-metrics: cannot write the report to %s: %m\n", output);
     return false;
   }
-  fputs("usage: sensorpoll-metrics [--output FILE]\n", stderr);
+  fprintf(stderr, "usage: sensorpoll-metrics [--output FILE]\n");
   return false;
 }
 
@@ -370,7 +369,7 @@ bool report_end() {
 // status -1 and no second document. The exit status tells of a document that could not be
 // written; its line on standard error is for the end of a pass that was not cut short.
 void report_watchdog() {
-  if (!pass.written && !write_document(false, true) && output != nullptr && document != nullptr)
+  if (!pass.written && !write_document(false, true) && output != nullptr)
     say_not_published();
   _exit(255);
 }

@@ -4,6 +4,8 @@
 // simulated controller, the document's folder a tmpfs in the controller's mount namespace,
 // while deploy/'s CGI script scrapes it: every scrape must serve a whole document, the
 // last one or a newer one, never an empty or a cut one.
+#include <sys/stat.h>
+
 #include <regex>
 #include <sstream>
 #include <string>
@@ -98,6 +100,56 @@ class Publish : public ScratchTest, public testing::WithParamInterface<const cha
     expect_promtool_accepts(body);
   }
 };
+
+// A pass with --output publishes its document to the file and prints nothing on standard
+// output; the file is readable by others (the server runs as another user), as a file made by
+// a shell redirection is.
+TEST_F(Publish, OutputFileHoldsTheDocument) {
+  const std::string document = path("sensorpoll.prom");
+  const double started = unix_now();
+  Outcome outcome = run(reader_command(
+      kMetrics, {tool_path("SENSORSIM_EXAMPLES") + "/example.reply"}, {"--output", document}));
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, "");
+  EXPECT_EQ(outcome.status, 0);
+  EXPECT_EQ(clock_masked(read_file(document), outcome, started),
+            metrics_document(pass_of(example_reply())));
+  struct stat made;
+  ASSERT_EQ(stat(document.c_str(), &made), 0);
+  const mode_t mask = umask(0);
+  umask(mask);
+  EXPECT_EQ(made.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(run({"ls", "-A", dir()}).out, "sensorpoll.prom\n");
+}
+
+// Arguments it cannot use end the program before the pass, with status 255 and the line
+// untouched.
+TEST_F(Publish, WrongArgumentsEndThePassBeforeItBegins) {
+  const std::string usage = "usage: sensorpoll-metrics [--output FILE]\n";
+  const std::string missing = path("missing/sensorpoll.prom");
+  const struct {
+    std::vector<std::string> args;
+    std::string err;
+  } kWrong[] = {
+      {{"-v"}, usage},
+      {{"--output"}, usage},
+      {{"--output", ""}, usage},
+      {{"--output", path("a"), "--output"}, usage},
+      {{"--output", missing},
+       "sensorpoll-metrics: cannot write the report to " + missing +
+           ": No such file or directory\n"},
+  };
+  for (const auto& wrong : kWrong) {
+    SCOPED_TRACE(wrong.args.front());
+    const std::string log = path("log");
+    Outcome outcome = run(reader_command(
+        kMetrics, {"--log", log, tool_path("SENSORSIM_EXAMPLES") + "/example.reply"}, wrong.args));
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, wrong.err);
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(read_file(log), "received\nexit 255\n");
+  }
+}
 
 // The folder full once the first document is in: each pass after it says that its document
 // could not be written and ends with 255; the first document stays, whole and as old as it
