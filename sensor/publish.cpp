@@ -29,12 +29,12 @@ char temporary[PATH_MAX];
 char* slot;  // the number at the end of `temporary`
 int temporary_fd = -1;
 
-// Opens the temporary file of the slot `number` and locks it: -1 when a live pass holds it
-// (or it cannot be opened). A pass that has renamed its file away may have held the same file
-// until it ended: it is ours only if the name still leads to it.
-int take_slot(char number) {
+// Opens the temporary file of the slot `number` (made when `make` says so) and locks it: -1
+// when a live pass holds it, or there is none. A pass that has renamed its file away may have
+// held the same file until it ended: it is ours only if the name still leads to it.
+int take_slot(char number, bool make) {
   *slot = number;
-  int fd = open(temporary, O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0666);
+  int fd = open(temporary, O_RDWR | O_NOFOLLOW | O_CLOEXEC | (make ? O_CREAT : 0), 0666);
   if (fd < 0)
     return -1;
   struct stat held, named;
@@ -79,7 +79,7 @@ bool publish_open(const char* path) {
 
   int fd = -1;
   char number = '0';
-  for (; number < '0' + kSlots && fd < 0; ++number) fd = take_slot(number);
+  for (; number < '0' + kSlots && fd < 0; ++number) fd = take_slot(number, true);
   if (fd < 0) {
     if (errno == 0 || errno == EWOULDBLOCK)
       errno = EBUSY;
@@ -89,7 +89,7 @@ bool publish_open(const char* path) {
   // stay.
   const char mine = static_cast<char>(number - 1);
   for (; number < '0' + kSlots; ++number) {
-    int left = take_slot(number);
+    int left = take_slot(number, false);
     if (left >= 0) {
       unlink(temporary);
       close(left);

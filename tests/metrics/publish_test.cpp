@@ -122,6 +122,35 @@ TEST_F(Publish, OutputFileHoldsTheDocument) {
   EXPECT_EQ(run({"ls", "-A", dir()}).out, "sensorpoll.prom\n");
 }
 
+// A pass that fails but can still write its whole document publishes it, as it would print it:
+// the document says why the pass failed. The watchdog's is published by its signal handler.
+TEST_F(Publish, FailedPassPublishesItsDocument) {
+  const struct {
+    const char* name;
+    std::vector<std::string> sim_options;
+    const char* script;
+    Pass pass;
+  } kFailed[] = {
+      {"request not written",
+       {"--line", "absent"},
+       "01 00 00\n02 00 00\n",
+       {.setup_error = "No such file or directory", .request_written = false}},
+      {"watchdog", {}, "silent\n", watchdog_after({})},
+  };
+  for (const auto& failed : kFailed) {
+    SCOPED_TRACE(failed.name);
+    const std::string document = path("sensorpoll.prom");
+    std::vector<std::string> sim_args = failed.sim_options;
+    sim_args.push_back(file("reply", failed.script));
+    const double started = unix_now();
+    Outcome outcome = run(reader_command(kMetrics, sim_args, {"--output", document}));
+    EXPECT_EQ(outcome.out, "");
+    EXPECT_EQ(outcome.err, error_report(failed.pass));
+    EXPECT_EQ(outcome.status, 255);
+    EXPECT_EQ(clock_masked(read_file(document), outcome, started), metrics_document(failed.pass));
+  }
+}
+
 // Arguments it cannot use end the program before the pass, with status 255 and the line
 // untouched.
 TEST_F(Publish, WrongArgumentsEndThePassBeforeItBegins) {
