@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   char name[64];
   std::strncpy(name, argc > 0 ? argv[0] : "", sizeof name - 1);
   name[sizeof name - 1] = '\0';
