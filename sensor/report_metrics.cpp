@@ -21,9 +21,8 @@
 #include <cstring>
 #include <string_view>
 
-#include "flood.h"
 #include "metric_text.h"
-#include "outcome.h"
+#include "pass.h"
 #include "publish.h"
 #include "report.h"
 #include "unix_time.h"
@@ -292,11 +291,13 @@ bool report_arguments(int argc, char** argv) {
   return false;
 }
 
-void report_setup_failed() {}
-
-void report_line(int, bool configured) {
-  pass.line_setup_failed = !configured;
+void report_setup_failed(int error) {
+  const char* text = strerror(error);
+  fprintf(stderr, kSetupFailedDiagnostic, text, text);
+  pass.line_setup_failed = true;
 }
+
+void report_line(int) {}
 
 void report_request_written(unsigned char) {}
 
@@ -322,13 +323,13 @@ void report_device(const Reading& reading) {
     return;
   }
   Stored& r = readings[pass.stored++];
-  Outcome outcome = read_outcome(reading.count, payload_size(reading.device));
+  const Outcome outcome = reading.outcome;
   r.device = reading.device;
   r.exported = !pass.out_of_step && outcome == Outcome::kComplete;
   r.outcome =
       static_cast<uint8_t>(pass.out_of_step ? kOutOfStepOutcome : static_cast<int>(outcome));
   r.value = reading.value;
-  r.numbers[0] = flood_count(reading.payload);
+  r.numbers[0] = reading.raw;
   r.numbers[1] = r.exported;
   r.numbers[2] = reading.count;
   const int32_t numbers[] = {pass.place.steps[0], pass.position};
@@ -371,5 +372,5 @@ bool report_end() {
 void report_watchdog() {
   if (!pass.written && !write_document(false, true) && output != nullptr)
     say_not_published();
-  _exit(255);
+  _exit(kPassFailed);
 }

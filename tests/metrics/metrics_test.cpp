@@ -134,8 +134,8 @@ TEST_P(Metrics, Document) {
           : c.log;
   EXPECT_EQ(read_file(log), expected_log);
   if (c.pass.watchdog) {
-    EXPECT_GE(outcome.seconds, 24.0);
-    EXPECT_LE(outcome.seconds, 40.0);
+    EXPECT_GE(outcome.seconds, testsupport::kWatchdogSeconds - 1.0);
+    EXPECT_LE(outcome.seconds, testsupport::kWatchdogSeconds + 15.0);
   }
   expect_promtool_accepts(outcome.out);
 }

@@ -295,10 +295,11 @@ class Reader : public testsupport::ScratchTest,
   }
 };
 
-// 25 s from the arming to the end; wide bounds for a loaded machine or an emulator.
+// The watchdog's period from the arming to the end; wide bounds for a loaded machine or an
+// emulator.
 void expect_watchdog_time(const testsupport::Outcome& outcome) {
-  EXPECT_GE(outcome.seconds, 24.0);
-  EXPECT_LE(outcome.seconds, 40.0);
+  EXPECT_GE(outcome.seconds, testsupport::kWatchdogSeconds - 1.0);
+  EXPECT_LE(outcome.seconds, testsupport::kWatchdogSeconds + 15.0);
 }
 
 TEST_P(Reader, Report) {
