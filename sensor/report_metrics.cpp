@@ -289,6 +289,12 @@ class Document {
     return !full_;
   }
 
+  // A literal piece: its size is known when compiled.
+  template <size_t N>
+  void text(const char (&piece)[N]) {
+    text(std::string_view(piece, N - 1));
+  }
+
   [[gnu::noinline]] void text(std::string_view piece) {
     if (room(piece.size())) {
       memcpy(next_, piece.data(), piece.size());
@@ -297,6 +303,11 @@ class Document {
   }
 
   void number(int32_t value) {
+    // Most numbers of a document are one digit: the steps of a path, positions, flags.
+    if (value >= 0 && value < 10 && room(1)) {
+      *next_++ = static_cast<char>('0' + value);
+      return;
+    }
     if (room(kLongestNumber)) {
       text_end = next_;
       put_int(value);
