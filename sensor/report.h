@@ -28,9 +28,9 @@ void report_begin();
 bool report_arguments(int argc, char** argv);
 
 /// What every build says on standard error when the line cannot be set up, with no line
-/// ends: the setup's line, then the program's, each with the text of the error (%s).
+/// ends: the setup's line, then the program's, each with the text of the error in errno (%m).
 inline constexpr char kSetupFailedDiagnostic[] =
-    "can't set serial properties: %sUnable to configure serial port: %s";
+    "can't set serial properties: %mUnable to configure serial port: %m";
 
 /// The line could not be set up: `error` is the error of its open, or of the step that
 /// applies its settings. The pass goes on without the line's settings.

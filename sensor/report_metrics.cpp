@@ -470,8 +470,8 @@ bool report_arguments(int argc, char** argv) {
 }
 
 void report_setup_failed(int error) {
-  const char* text = strerror(error);
-  fprintf(stderr, kSetupFailedDiagnostic, text, text);
+  errno = error;
+  fprintf(stderr, kSetupFailedDiagnostic);
   pass.line_setup_failed = true;
 }
 

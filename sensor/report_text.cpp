@@ -1,5 +1,6 @@
 // The text report, plain or verbose (chosen when the program is built): one line or more
 // for each thing the pass reports, printed on standard output as it happens.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -59,9 +60,12 @@ bool report_arguments(int, char**) {
 }
 
 void report_setup_failed(int error) {
-  const char* text = strerror(error);
-  fprintf(stderr, kSetupFailedDiagnostic, text, text);
-  printf("ERROR: Cannot set serial properties: %sERROR: Unable to configure serial port", text);
+  // Each print may change errno (the first use of a stream probes it), and each failure line
+  // names `error`, so it goes back into errno before each.
+  errno = error;
+  fprintf(stderr, kSetupFailedDiagnostic);
+  errno = error;
+  printf("ERROR: Cannot set serial properties: %mERROR: Unable to configure serial port");
 }
 
 void report_line(int baud) {
@@ -113,7 +117,7 @@ void report_unknown_device(char letter) {
 }
 
 void report_record_end() {
-  putchar('\n');
+  puts("");
 }
 
 void report_unframed(const char* why) {

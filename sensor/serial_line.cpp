@@ -2,11 +2,11 @@
 #include "serial_line.h"
 
 #include <cerrno>
-#include <cstring>
 
 int config_serial(int fd, speed_t speed, int flow_control) {
-  termios settings;
-  memset(&settings, 0, sizeof settings);
+  // Static, so zero from the start (and no call to clear it); every field that is not zero
+  // is set below on every call, so no earlier setting survives.
+  static termios settings;
   settings.c_cflag = CS8 | CREAD | HUPCL | CLOCAL;
   if (flow_control != 0)
     settings.c_cflag |= CRTSCTS;

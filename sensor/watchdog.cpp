@@ -47,7 +47,8 @@ void alarm_wakeup(int) {
 }
 
 void arm_watchdog(unsigned seconds) {
-  struct sigaction action = {};
+  // Static, so zero from the start (and no call to clear it): every field it uses is set here.
+  static struct sigaction action;
   action.sa_handler = alarm_wakeup;
   sigemptyset(&action.sa_mask);
   // SA_NODEFER: the alarm that ends the grace must come through also while the handler
