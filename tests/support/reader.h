@@ -26,6 +26,11 @@ inline const Build kMetrics{"metrics", "SENSORPOLL_METRICS", false, true};
 /// The two text builds.
 inline const Build kBuilds[] = {kPlain, kVerbose};
 
+/// The program of a build: sensorpoll, sensorpoll-verbose or sensorpoll-metrics.
+inline const char* program_name(const Build& build) {
+  return build.metrics ? "sensorpoll-metrics" : build.verbose ? "sensorpoll-verbose" : "sensorpoll";
+}
+
 /// Shows a build by its name in test names and messages.
 void PrintTo(const Build& build, std::ostream* os);
 
