@@ -23,6 +23,18 @@ double now_seconds() {
   return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
 }
 
+// What hold_line said, and how long it took to say it.
+struct Held {
+  bool held;
+  double seconds;
+};
+
+Held timed_hold(int fd, unsigned seconds) {
+  const double start = now_seconds();
+  const bool held = hold_line(fd, seconds);
+  return {held, now_seconds() - start};
+}
+
 class HoldLine : public testing::Test {
  protected:
   void SetUp() override {
@@ -43,9 +55,9 @@ class HoldLine : public testing::Test {
 TEST_F(HoldLine, AFreeLineIsTakenAtOnce) {
   int fd = open_line();
   ASSERT_GE(fd, 0);
-  const double start = now_seconds();
-  EXPECT_TRUE(hold_line(fd, 1));
-  EXPECT_LT(now_seconds() - start, 0.5);
+  const Held taken = timed_hold(fd, 1);
+  EXPECT_TRUE(taken.held);
+  EXPECT_LT(taken.seconds, 0.5);
   // Now held: another open of the line cannot take it.
   int other = open_line();
   EXPECT_NE(flock(other, LOCK_EX | LOCK_NB), 0);
@@ -61,11 +73,10 @@ TEST_F(HoldLine, ALineHeldPastTheWaitIsGivenUpAfterIt) {
   int holder = open_line();
   ASSERT_EQ(flock(holder, LOCK_EX), 0);
   int fd = open_line();
-  const double start = now_seconds();
-  EXPECT_FALSE(hold_line(fd, 1));
-  const double waited = now_seconds() - start;
-  EXPECT_GE(waited, 1.0);
-  EXPECT_LT(waited, 3.0);
+  const Held given_up = timed_hold(fd, 1);
+  EXPECT_FALSE(given_up.held);
+  EXPECT_GE(given_up.seconds, 1.0);
+  EXPECT_LT(given_up.seconds, 3.0);
   close(fd);
   close(holder);
 }
@@ -88,11 +99,10 @@ TEST_F(HoldLine, ALineFreedDuringTheWaitIsTakenThen) {
   ASSERT_EQ(read(ready[0], &byte, 1), 1);
   close(ready[0]);
   int fd = open_line();
-  const double start = now_seconds();
-  EXPECT_TRUE(hold_line(fd, 2));
-  const double waited = now_seconds() - start;
-  EXPECT_GE(waited, 0.2);
-  EXPECT_LT(waited, 1.5);
+  const Held taken = timed_hold(fd, 2);
+  EXPECT_TRUE(taken.held);
+  EXPECT_GE(taken.seconds, 0.2);
+  EXPECT_LT(taken.seconds, 1.5);
   int status = 0;
   waitpid(child, &status, 0);
   close(fd);

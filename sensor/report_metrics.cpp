@@ -135,15 +135,9 @@ constexpr PassFamily kPassFamilies[] = {
 };
 
 constexpr std::string_view kind_label(Device device) {
-  switch (device) {
-    case Device::kTemperature:
-      return "temperature";
-    case Device::kHumidity:
-      return "humidity";
-    case Device::kFlood:
-      break;
-  }
-  return "flood";
+  return device == Device::kTemperature ? "temperature"
+         : device == Device::kHumidity  ? "humidity"
+                                        : "flood";
 }
 
 constexpr std::string_view outcome_label(Outcome outcome, bool out_of_step) {

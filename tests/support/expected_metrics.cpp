@@ -2,6 +2,7 @@
 #include "expected_metrics.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "c_library.h"
@@ -32,17 +33,15 @@ const char* kind_of(char letter) {
 }
 
 const char* outcome_of(ReadOutcome outcome) {
-  switch (outcome) {
-    case ReadOutcome::kMissing:
-      return "missing";
-    case ReadOutcome::kComplete:
-      return "complete";
-    case ReadOutcome::kSerialError:
-      return "serial_error";
-    case ReadOutcome::kShort:
-      break;
-  }
-  return "short";
+  const std::pair<ReadOutcome, const char*> kLabels[] = {
+      {ReadOutcome::kComplete, "complete"},
+      {ReadOutcome::kMissing, "missing"},
+      {ReadOutcome::kSerialError, "serial_error"},
+      {ReadOutcome::kShort, "short"}};
+  for (const auto& [known, label] : kLabels)
+    if (known == outcome)
+      return label;
+  return "?";
 }
 
 void gather_reads(const Record& record, const std::string& path, Gathered& out) {
