@@ -193,7 +193,7 @@ class Document {
   size_t size(const char* storage) const { return static_cast<size_t>(next_ - storage); }
   bool full() const { return full_; }
 
-  void help(std::string_view name, std::string_view help) {
+  [[gnu::noinline]] void help(std::string_view name, std::string_view help) {
     text("# HELP ");
     text(name);
     text(" ");
@@ -201,7 +201,7 @@ class Document {
     text("\n");
   }
 
-  void type(std::string_view name) {
+  [[gnu::noinline]] void type(std::string_view name) {
     text("# TYPE ");
     text(name);
     text(" gauge\n");
