@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_report.h"
 #include "report.h"
 #include "serial_line.h"
 
@@ -145,11 +146,8 @@ TEST(ReportSetupFailed, FailureLinesCarryTheGivenError) {
     testing::internal::CaptureStderr();
     report_setup_failed(error);
     fflush(stdout);
-    EXPECT_EQ(
-        testing::internal::GetCapturedStdout(),
-        "ERROR: Cannot set serial properties: " + text + "ERROR: Unable to configure serial port");
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "can't set serial properties: " + text + "Unable to configure serial port: " + text);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), testsupport::setup_failure_report(text));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), testsupport::setup_failure_error(text));
   }
 }
 

@@ -142,10 +142,8 @@ Texts texts_of(const Pass& pass) {
   if (pass.setup_error.empty()) {
     out.verbose += "Opening Serial port at 115200 Baud\n";
   } else {
-    out.err += "can't set serial properties: " + pass.setup_error +
-               "Unable to configure serial port: " + pass.setup_error;
-    out.both("ERROR: Cannot set serial properties: " + pass.setup_error +
-             "ERROR: Unable to configure serial port");
+    out.err += setup_failure_error(pass.setup_error);
+    out.both(setup_failure_report(pass.setup_error));
     out.verbose += "Opening Serial port at -1 Baud\n";
   }
   if (!pass.request_written) {
@@ -164,6 +162,14 @@ bool starts_with(const std::string& line, const std::string& prefix) {
 }
 
 }  // namespace
+
+std::string setup_failure_report(const std::string& error) {
+  return "ERROR: Cannot set serial properties: " + error + "ERROR: Unable to configure serial port";
+}
+
+std::string setup_failure_error(const std::string& error) {
+  return "can't set serial properties: " + error + "Unable to configure serial port: " + error;
+}
 
 Payload payload_of(const DeviceRead& read) {
   Payload payload;

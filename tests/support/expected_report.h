@@ -136,6 +136,11 @@ std::string plain_report(const Pass& pass);
 std::string verbose_report(const Pass& pass);
 /// The same by the build: verbose or not.
 std::string report(const Pass& pass, bool verbose);
+/// The lines, with no line ends, that both text builds print on standard output, and every
+/// build on standard error, when the line cannot be set up with the system's text `error`.
+std::string setup_failure_report(const std::string& error);
+std::string setup_failure_error(const std::string& error);
+
 /// What both builds print on standard error.
 std::string error_report(const Pass& pass);
 
