@@ -193,6 +193,7 @@ class Document {
   size_t size(const char* storage) const { return static_cast<size_t>(next_ - storage); }
   bool full() const { return full_; }
 
+  // The HELP and TYPE lines' calls stay out of line: both loops of families make them.
   [[gnu::noinline]] void help(std::string_view name, std::string_view help) {
     text("# HELP ");
     text(name);
