@@ -29,6 +29,8 @@
 
 namespace {
 
+using namespace std::string_view_literals;
+
 /// Most device reads a pass's document holds; the reads after them make the pass out of
 /// step, since the document can no longer say what the rest of the reply was.
 constexpr int kMaxReadings = 512;
@@ -135,25 +137,25 @@ constexpr PassFamily kPassFamilies[] = {
 };
 
 constexpr std::string_view kind_label(Device device) {
-  return device == Device::kTemperature ? "temperature"
-         : device == Device::kHumidity  ? "humidity"
-                                        : "flood";
+  return device == Device::kTemperature ? "temperature"sv
+         : device == Device::kHumidity  ? "humidity"sv
+                                        : "flood"sv;
 }
 
 constexpr std::string_view outcome_label(Outcome outcome, bool out_of_step) {
   if (out_of_step)
-    return "out_of_step";
+    return "out_of_step"sv;
   switch (outcome) {
     case Outcome::kComplete:
-      return "complete";
+      return "complete"sv;
     case Outcome::kMissing:
-      return "missing";
+      return "missing"sv;
     case Outcome::kSerialError:
-      return "serial_error";
+      return "serial_error"sv;
     case Outcome::kShort:
       break;
   }
-  return "short";
+  return "short"sv;
 }
 
 // The label values that are not numbers go into the document as they are.
@@ -179,8 +181,8 @@ struct Label {
   std::string_view value;
 };
 
-// The document's text, put piece by piece into storage that the builder knows the end of: a
-// piece that does not fit is left out, and the document is then marked full (which the pass
+// The document's text, put line by line into storage that the builder knows the end of: a
+// line that might not fit is left out, and the document is then marked full (which the pass
 // reports as a document it could not write). Async-signal-safe, as metric_text.h is.
 class Document {
  public:
@@ -195,6 +197,8 @@ class Document {
 
   // The HELP and TYPE lines' calls stay out of line: both loops of families make them.
   [[gnu::noinline]] void help(std::string_view name, std::string_view help) {
+    if (!room())
+      return;
     text("# HELP ");
     text(name);
     text(" ");
@@ -203,6 +207,8 @@ class Document {
   }
 
   [[gnu::noinline]] void type(std::string_view name) {
+    if (!room())
+      return;
     text("# TYPE ");
     text(name);
     text(" gauge\n");
@@ -210,6 +216,8 @@ class Document {
 
   // name{port="1",path="1.2",position="3",kind="flood"[,outcome="..."]} value
   void sample(const DeviceFamily& family, const Stored& read) {
+    if (!room())
+      return;
     text(family.name);
     text("{port=\"");
     number(read.place.steps[0]);
@@ -233,10 +241,10 @@ class Document {
         number(read.*family.number);
         break;
       case Value::kCelsius:
-        decimal(read.value, &put_sixteenths);
+        at_cursor([&] { put_sixteenths(read.value); });
         break;
       case Value::kRatio:
-        decimal(read.value, &put_percent_as_ratio);
+        at_cursor([&] { put_percent_as_ratio(read.value); });
         break;
     }
     text("\n");
@@ -244,6 +252,8 @@ class Document {
 
   // name value
   void sample(std::string_view name, int32_t value) {
+    if (!room())
+      return;
     text(name);
     text(" ");
     number(value);
@@ -252,18 +262,18 @@ class Document {
 
   // name seconds
   void sample(std::string_view name, const UnixTime& time) {
+    if (!room())
+      return;
     text(name);
     text(" ");
-    if (room(kLongestNumber)) {
-      text_end = next_;
-      put_seconds(time.seconds, time.nanoseconds);
-      next_ = text_end;
-    }
+    at_cursor([&] { put_seconds(time.seconds, time.nanoseconds); });
     text("\n");
   }
 
   // name{label="value"} value
   void sample(std::string_view name, const Label& label, int32_t value) {
+    if (!room())
+      return;
     text(name);
     text("{");
     text(label.name);
@@ -275,11 +285,14 @@ class Document {
   }
 
  private:
-  // Room for any number metric_text.h prints: a sign, 20 digits and a point.
-  static constexpr size_t kLongestNumber = 24;
+  // Room for the longest line: a device sample's, at most a name of 40 bytes, labels of 130
+  // (a path of 17 steps of up to 3 digits, position 126, kind temperature, outcome
+  // serial_error) and a number of 24.
+  static constexpr size_t kLongestLine = 256;
 
-  bool room(size_t size) {
-    if (static_cast<size_t>(end_ - next_) < size)
+  // Whether the next line fits; the document is full from the first that might not.
+  bool room() {
+    if (static_cast<size_t>(end_ - next_) < kLongestLine)
       full_ = true;
     return !full_;
   }
@@ -291,31 +304,24 @@ class Document {
   }
 
   [[gnu::noinline]] void text(std::string_view piece) {
-    if (room(piece.size())) {
-      memcpy(next_, piece.data(), piece.size());
-      next_ += piece.size();
-    }
+    memcpy(next_, piece.data(), piece.size());
+    next_ += piece.size();
   }
 
   void number(int32_t value) {
     // Most numbers of a document are one digit: the steps of a path, positions, flags.
-    if (value >= 0 && value < 10 && room(1)) {
+    if (value >= 0 && value < 10)
       *next_++ = static_cast<char>('0' + value);
-      return;
-    }
-    if (room(kLongestNumber)) {
-      text_end = next_;
-      put_int(value);
-      next_ = text_end;
-    }
+    else
+      at_cursor([value] { put_int(value); });
   }
 
-  void decimal(float value, void (*put_value)(float)) {
-    if (room(kLongestNumber)) {
-      text_end = next_;
-      put_value(value);
-      next_ = text_end;
-    }
+  // Runs `put`, a routine of metric_text.h, at the builder's cursor.
+  template <typename Put>
+  void at_cursor(Put put) {
+    text_end = next_;
+    put();
+    next_ = text_end;
   }
 
   char* next_ = nullptr;
@@ -343,8 +349,8 @@ const char* output;
 
 // Each reading gives at most three lines of less than 256 bytes (a name, its labels, the
 // outcome label and a value); the pass's own lines and every family's HELP and TYPE lines
-// take less than 4096.
-constexpr size_t kDocumentSize = kMaxReadings * 3 * 256 + 4096;
+// take less than 4096; and the builder asks for room for a longest line before each.
+constexpr size_t kDocumentSize = kMaxReadings * 3 * 256 + 4096 + 256;
 // Mapped at the start of the pass, so that the watchdog's handler needs no allocation:
 // static storage this size would make the program file larger (the linker aligns a large
 // data segment to a page), and a heap would bring the allocator into a static build.
