@@ -17,15 +17,29 @@ endif()
 include(GoogleTest)
 
 # discover_tests_with_environment(<target> TIMEOUT <seconds> ENVIRONMENT <VAR=value>...
+#                                 [SLOW <cost> <regex> [<cost> <regex>...]]
 #                                 [<gtest_discover_tests options>...]):
-# each case of a GoogleTest binary becomes a CTest test with that environment.
+# each case of a GoogleTest binary becomes a CTest test with that environment. The cases whose
+# names match a SLOW regex wait out one of the reader's real bounds: they get the label `slow`
+# (which the quick test presets leave out) and that COST, so that CTest starts the longest
+# first.
 # gtest_discover_tests flattens a list given as a property value (only the first variable
 # would arrive), so a file that CTest reads after the discovered cases sets it on them.
 function(discover_tests_with_environment target)
-  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "ENVIRONMENT")
+  cmake_parse_arguments(PARSE_ARGV 1 arg "" "TIMEOUT" "ENVIRONMENT;SLOW")
   gtest_discover_tests(${target} ${arg_UNPARSED_ARGUMENTS} PROPERTIES TIMEOUT ${arg_TIMEOUT})
+  set(slow "")
+  while(arg_SLOW)
+    list(POP_FRONT arg_SLOW cost regex)
+    string(APPEND slow "    if(test MATCHES [==[${regex}]==])\n"
+                       "      set_tests_properties(\"\${test}\" PROPERTIES LABELS slow COST ${cost})\n"
+                       "    endif()\n")
+  endwhile()
+  if(slow)
+    set(slow "  foreach(test IN LISTS ${target}_TESTS)\n${slow}  endforeach()\n")
+  endif()
   set(env_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_env.cmake)
   file(GENERATE OUTPUT ${env_file} CONTENT
-    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS}\n    PROPERTIES ENVIRONMENT [==[${arg_ENVIRONMENT}]==])\nendif()\n")
+    "if(${target}_TESTS)\n  set_tests_properties(\${${target}_TESTS}\n    PROPERTIES ENVIRONMENT [==[${arg_ENVIRONMENT}]==])\n${slow}endif()\n")
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${env_file})
 endfunction()

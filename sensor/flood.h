@@ -1,10 +1,6 @@
 // The flood device (letter F): a 2-byte raw count, low byte first, reported as received.
 #pragma once
 
-#include <cstdint>
-
-/// The payload's count, 0 to 65535.
-int flood_count(const uint8_t* payload);
-
-/// Reads one flood payload and reports it.
+/// Reads one flood payload and reports it, its value the count (whatever the outcome: the
+/// bytes read, zeros where unread).
 void getFlood(int fd);

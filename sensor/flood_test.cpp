@@ -17,7 +17,8 @@ using testsupport::DeviceRead;
 using testsupport::LineEnd;
 
 // A payload's count, low byte first, and its volts, count * 3.3 / 1024, which the verbose
-// build prints: the builder's lines hold these volts, and the reader prints those lines.
+// build prints: the builder's lines hold this count and these volts, and the reader prints
+// those lines.
 TEST(GetFlood, CountsAndVolts) {
   struct Case {
     uint8_t low, high;
@@ -30,8 +31,6 @@ TEST(GetFlood, CountsAndVolts) {
       {0x00, 0x00, 0, "0.000000"},    {0xff, 0xff, 65535, "211.196777"},
   };
   for (const Case& c : cases) {
-    const uint8_t payload[] = {c.low, c.high};
-    EXPECT_EQ(flood_count(payload), c.count);
     EXPECT_EQ(testsupport::flood_volts(c.count), c.volts) << c.count;
     const std::string bytes = {static_cast<char>(c.low), static_cast<char>(c.high)};
     EXPECT_EQ(testsupport::stdout_of_read(bytes, LineEnd::kWriterGone, getFlood),

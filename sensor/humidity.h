@@ -4,12 +4,9 @@
 
 #include <cstdint>
 
-/// The payload's count, 0 to 65535.
-int humidity_count(uint8_t low, uint8_t high);
-
 /// Relative humidity in percent (not limited to 0..100) of a count at `temperature` degrees
 /// Celsius.
 float convert_humid(uint8_t low, uint8_t high, float temperature);
 
-/// Reads one humidity payload and reports it.
+/// Reads one humidity payload and reports it (its value 0 when the read was not complete).
 void getHumid(int fd, float temperature);

@@ -3,13 +3,9 @@
 // and report wrong readings as good ones.
 #pragma once
 
-/// How long a pass waits for the line while another pass holds it: longer than a pass can
-/// hold it (the pauses before the watchdog, its period and the output grace, watchdog.h).
-inline constexpr unsigned kLineWaitSeconds = 35;
-
-/// Holds the open line `fd` for this pass, with an exclusive flock that the kernel releases
-/// however the process ends. Waits `seconds` (a little more on a busy machine: the wait counts
-/// its tries) while another pass holds it; false when it is held still. True also when there is no
-/// line (fd < 0) or it cannot be locked at all, as a pass then goes on as it would without the
-/// lock.
+/// Holds the open line `fd` for this pass (the pass waits kLineWaitSeconds, pass.h), with an
+/// exclusive flock that the kernel releases however the process ends. Waits `seconds` (a little
+/// more on a busy machine: the wait counts its tries) while another pass holds it; false when it is
+/// held still. True also when there is no line (fd < 0) or it cannot be locked at all, as a pass
+/// then goes on as it would without the lock.
 bool hold_line(int fd, unsigned seconds);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "line_lock.h"
+#include "pass.h"
 #include "port_record.h"
 #include "report.h"
 #include "serial_line.h"
@@ -19,13 +20,6 @@
 namespace {
 
 constexpr unsigned char kRequest = 'R';
-constexpr useconds_t kPauseBeforeRequest = 100000;
-constexpr useconds_t kPauseAfterRequest = 50000;
-constexpr unsigned kWatchdogSeconds = 25;
-// Until the watchdog proper is armed, it bounds the start of the pass: the wait for the line
-// (a little longer than its bound on a busy machine), the setup and the pauses, where a
-// standard output or error that takes nothing could otherwise hold the pass for good.
-constexpr unsigned kStartSeconds = kLineWaitSeconds + kOutputGraceSeconds;
 
 // Started with a standard stream closed, the open would hand the line that stream's
 // descriptor, and the report (or the setup's failure lines) would go to the controller. The
@@ -39,13 +33,21 @@ int keep_off_standard_streams(int fd) {
   return moved;
 }
 
+// Ends a pass that failed before its end (its failure already reported): puts out the rest
+// of the report, giving standard output no more than the output grace.
+[[noreturn]] void end_pass() {
+  watchdog_ending();
+  report_end();
+  exit(kPassFailed);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   arm_watchdog(kStartSeconds);
   report_begin();
   if (!report_arguments(argc, argv))
-    exit(-1);
+    exit(kPassFailed);
   int fd = keep_off_standard_streams(open(SENSORPOLL_DEVICE, O_RDWR | O_NOCTTY | O_NONBLOCK));
   const int open_error = errno;
   // Before the setup, whose flush would discard a reply that another pass is reading.
@@ -53,14 +55,14 @@ int main(int argc, char** argv) {
     report_line_busy();
     end_pass();
   }
-  // Without a line, the setup's failure lines name the error of the open.
-  bool configured =
-      (fd < 0 ? report_setup_failure(open_error) : config_serial(fd, B115200, 0)) >= 0;
-  if (configured)
-    fcntl(fd, F_SETFL, 0);  // blocking reads from here on
+  // Without a line, the setup's failure names the error of the open.
+  const int setup_error = fd < 0 ? open_error : config_serial(fd, B115200, 0);
+  if (setup_error != 0)
+    report_setup_failed(setup_error);
   else
-    fprintf(stderr, "Unable to configure serial port: %m");
-  report_line(fd, configured);
+    fcntl(fd, F_SETFL, 0);  // blocking reads from here on
+  // Only the verbose report shows the speed: the other programs leave out its look-up.
+  report_line(kVerbose ? getbaud(fd) : 0);
 
   usleep(kPauseBeforeRequest);
   if (write(fd, &kRequest, 1) != 1) {
@@ -79,7 +81,7 @@ int main(int argc, char** argv) {
   // same way), and an alarm that came while it was written ends it after it.
   watchdog_check();
   if (!report_end())
-    exit(-1);
+    exit(kPassFailed);
   watchdog_check();
   close(fd);
   return 0;

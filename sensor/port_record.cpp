@@ -5,8 +5,6 @@
 // it, and it is reported as unframed.
 #include "port_record.h"
 
-#include <cstring>
-
 #include "flood.h"
 #include "humidity.h"
 #include "line_io.h"
@@ -19,9 +17,8 @@ void read_record(int fd, const Place& place);
 
 void walk_devices(int fd, const char* format) {
   float last_temperature = kReferenceTemperature;
-  size_t letters = strlen(format);
-  for (size_t position = 0; position < letters; ++position) {
-    char letter = format[position];
+  for (; *format != '\0'; ++format) {
+    const char letter = *format;
     switch (letter) {
       case 'T':
         last_temperature = getTemp(fd);
@@ -65,12 +62,13 @@ void read_record(int fd, const Place& place) {
     return;
   }
   // One byte more than the longest format string, so that it always ends with a zero byte.
-  char format[kMaxDevices + 2] = {};
+  char format[kMaxDevices + 2];
   int length = devices + 1;
   if (!read_exactly(fd, format, length)) {
     report_unframed("cut short");
     return;
   }
+  format[length] = '\0';
   if (format[0] == 'S') {
     if (place.depth >= kMaxSplitterDepth) {
       report_unframed("splitters nested too deep");

@@ -6,29 +6,16 @@
 
 #include <cstdint>
 
+#include "device_read.h"
 #include "port_record.h"
 
 #ifndef SENSORPOLL_VERBOSE
 #define SENSORPOLL_VERBOSE 0
 #endif
 
-/// The text build a unit test is compiled for: the verbose one or the plain one.
+/// Whether the build's report is the verbose text: the unit tests of the text builds are
+/// compiled for one of them, and only the verbose one shows the line's speed.
 constexpr bool kVerbose = SENSORPOLL_VERBOSE != 0;
-
-enum class Device : uint8_t { kTemperature, kHumidity, kFlood };
-
-/// The bytes of a device's payload.
-constexpr int payload_size(Device device) {
-  return device == Device::kTemperature ? 9 : 2;
-}
-
-/// A device's one payload read: what the read returned and, when complete, its value.
-struct Reading {
-  Device device;
-  int count;               ///< what the read returned: bytes, 0 or -1
-  const uint8_t* payload;  ///< the whole payload buffer (9 or 2 bytes), zeros where unread
-  float value;             ///< degrees Celsius or percent humidity, when complete (not flood)
-};
 
 /// Start of the pass (the document's clock starts here).
 void report_begin();
@@ -36,24 +23,31 @@ void report_begin();
 /// The program's command line, which only the metrics build reads (`--output FILE`: the
 /// document published to FILE rather than written to standard output); the text builds take
 /// no arguments and pass over any. False, after saying why on standard error, when the
-/// arguments are wrong or the report cannot be put where they say; the pass then ends with
-/// -1 before it begins.
+/// arguments are wrong or the report cannot be put where they say; the pass then ends
+/// with kPassFailed before it begins.
 bool report_arguments(int argc, char** argv);
 
-/// The line setup could not apply its settings; errno is the apply step's error.
-void report_setup_failed();
+/// What every build says on standard error when the line cannot be set up, with no line
+/// ends: the setup's line, then the program's, each with the text of the error in errno (%m).
+inline constexpr char kSetupFailedDiagnostic[] =
+    "can't set serial properties: %mUnable to configure serial port: %m";
 
-/// The line setup is done (`configured` or not) on line `fd`.
-void report_line(int fd, bool configured);
+/// The line could not be set up: `error` is the error of its open, or of the step that
+/// applies its settings. The pass goes on without the line's settings.
+void report_setup_failed(int error);
+
+/// The line setup is done; `baud` is the line's speed as it reads back (-1 when unknown),
+/// which only the verbose build asks for (kVerbose): the others are given 0.
+void report_line(int baud);
 
 /// The request byte went out.
 void report_request_written(unsigned char request);
 
-/// Another pass held the line past the wait; the pass ends with -1 after report_end(),
+/// Another pass held the line past the wait; the pass ends with kPassFailed after report_end(),
 /// nothing written to the line.
 void report_line_busy();
 
-/// The request byte could not be written; the pass ends with -1 after report_end().
+/// The request byte could not be written; the pass ends with kPassFailed after report_end().
 void report_request_failed();
 
 /// A record's header: its port byte, device count and format string (up to its zero byte).
@@ -80,6 +74,6 @@ void report_unframed(const char* why);
 bool report_end();
 
 /// The watchdog ended the pass: puts out the report with its ending and ends the process
-/// with status -1. Called only while the pass waits on the line (from the signal handler) or
+/// with kPassFailed. Called only while the pass waits on the line (from the signal handler) or
 /// outside any print (watchdog.cpp).
 [[noreturn]] void report_watchdog();

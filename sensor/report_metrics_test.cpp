@@ -2,6 +2,7 @@
 // expected-report builder gives for the same records: every read outcome, out of step, unknown
 // letters, unframed records, places under splitters, and the pass's failures. The clock lines
 // are checked for their form and their values left out.
+#include <cerrno>
 #include <regex>
 #include <string>
 
@@ -91,7 +92,7 @@ TEST(MetricsDocument, PassFailures) {
   const std::vector<Record> records = {devices(1, "F", {flood(512)}), empty(2)};
   Pass setup_failed = pass_of(records);
   setup_failed.setup_error = "Inappropriate ioctl for device";
-  EXPECT_EQ(document_of(records, LineEnd::kWriterGone, [] { report_line(-1, false); }),
+  EXPECT_EQ(document_of(records, LineEnd::kWriterGone, [] { report_setup_failed(ENOTTY); }),
             metrics_document(setup_failed));
   // The request is not written: the pass reads nothing.
   Pass not_written = pass_of({});

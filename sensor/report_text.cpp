@@ -1,13 +1,12 @@
 // The text report, plain or verbose (chosen when the program is built): one line or more
 // for each thing the pass reports, printed on standard output as it happens.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
-#include "flood.h"
-#include "humidity.h"
-#include "outcome.h"
+#include "pass.h"
 #include "report.h"
-#include "serial_line.h"
 
 namespace {
 
@@ -31,8 +30,7 @@ void print_raw_bytes(const Reading& r) {
 }
 
 void print_outcome(const Reading& r) {
-  int expected = payload_size(r.device);
-  switch (read_outcome(r.count, expected)) {
+  switch (r.outcome) {
     case Outcome::kMissing:
       puts("ERROR_MISSING");
       break;
@@ -40,13 +38,13 @@ void print_outcome(const Reading& r) {
       puts("ERROR_SERIAL");
       break;
     case Outcome::kShort:
-      printf("ERROR_BYTECOUNT:%d assumed %d\n", r.count, expected);
+      printf("ERROR_BYTECOUNT:%d assumed %d\n", r.count, payload_size(r.device));
       break;
     case Outcome::kComplete:
       if (kVerbose && r.device == Device::kHumidity)
-        printf("Raw Humid:%d\n", humidity_count(r.payload[0], r.payload[1]));
+        printf("Raw Humid:%d\n", r.raw);
       if (r.device == Device::kFlood)
-        printf("%d\n", flood_count(r.payload));
+        printf("%d\n", r.raw);
       else
         printf("%f\n", static_cast<double>(r.value));
       break;
@@ -61,15 +59,18 @@ bool report_arguments(int, char**) {
   return true;
 }
 
-void report_setup_failed() {
-  printf("ERROR: Cannot set serial properties: %m");
+void report_setup_failed(int error) {
+  // Each print may change errno (the first use of a stream probes it), and each failure line
+  // names `error`, so it goes back into errno before each.
+  errno = error;
+  fprintf(stderr, kSetupFailedDiagnostic);
+  errno = error;
+  printf("ERROR: Cannot set serial properties: %mERROR: Unable to configure serial port");
 }
 
-void report_line(int fd, bool configured) {
-  if (!configured)
-    printf("ERROR: Unable to configure serial port");
+void report_line(int baud) {
   if (kVerbose)
-    printf("Opening Serial port at %d Baud\n", getbaud(fd));
+    printf("Opening Serial port at %d Baud\n", baud);
 }
 
 void report_request_written(unsigned char request) {
@@ -108,7 +109,7 @@ void report_device(const Reading& reading) {
   print_outcome(reading);
   // A 3.3 V full scale of 1024 steps, from the buffer whatever the outcome.
   if (kVerbose && reading.device == Device::kFlood)
-    printf("%f of 3.3v\n", flood_count(reading.payload) * 3.3 / 1024.0);
+    printf("%f of 3.3v\n", reading.raw * 3.3 / 1024.0);
 }
 
 void report_unknown_device(char letter) {
@@ -116,7 +117,7 @@ void report_unknown_device(char letter) {
 }
 
 void report_record_end() {
-  putchar('\n');
+  puts("");
 }
 
 void report_unframed(const char* why) {
@@ -126,7 +127,7 @@ void report_unframed(const char* why) {
 
 // A report that did not reach standard output (a full file system under the log, a closed
 // stream) is a pass that did not deliver: it says so on standard error, so that the caller
-// ends with -1 and whatever runs the reader learns that the reading is lost.
+// ends with kPassFailed and whatever runs the reader learns that the reading is lost.
 bool report_end() {
   if (fflush(stdout) == 0 && !ferror(stdout))
     return true;
@@ -138,5 +139,5 @@ bool report_end() {
 // never inside stdio (watchdog.cpp).
 void report_watchdog() {
   puts("ERROR: Cannot connect to sensors");
-  exit(-1);
+  exit(kPassFailed);
 }

@@ -2,14 +2,11 @@
 #include "serial_line.h"
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
-
-#include "report.h"
 
 int config_serial(int fd, speed_t speed, int flow_control) {
-  termios settings;
-  memset(&settings, 0, sizeof settings);
+  // Static, so zero from the start (and no call to clear it); every field that is not zero
+  // is set below on every call, so no earlier setting survives.
+  static termios settings;
   settings.c_cflag = CS8 | CREAD | HUPCL | CLOCAL;
   if (flow_control != 0)
     settings.c_cflag |= CRTSCTS;
@@ -22,20 +19,7 @@ int config_serial(int fd, speed_t speed, int flow_control) {
   cfsetispeed(&settings, B0);
   cfsetospeed(&settings, speed);
   tcflush(fd, TCIFLUSH);
-  if (tcsetattr(fd, TCSANOW, &settings) < 0)
-    return report_setup_failure(errno);
-  return 0;
-}
-
-int report_setup_failure(int error) {
-  // Printing may change errno (the first use of a stream probes it), and every failure line
-  // must name the same error, so it is put back before each use.
-  errno = error;
-  fprintf(stderr, "can't set serial properties: %m");
-  errno = error;
-  report_setup_failed();
-  errno = error;
-  return -1;
+  return tcsetattr(fd, TCSANOW, &settings) < 0 ? errno : 0;
 }
 
 int getbaud(int fd) {

@@ -8,16 +8,9 @@
 
 #include <termios.h>
 
-/// Applies the controller's line settings; 0 on success. On failure prints
-/// "can't set serial properties: %m" on stderr with no line end, reports the failure (the
-/// text builds print "ERROR: Cannot set serial properties: %m" on stdout, no line end), and
-/// returns -1 with errno still the apply step's.
+/// Applies the controller's line settings: 0 on success, else the apply step's error
+/// (an errno value). Prints nothing: the caller reports a failure (report_setup_failed).
 int config_serial(int fd, speed_t speed, int flow_control);
-
-/// Puts out config_serial's failure (its line on stderr, and the report's) with the text of
-/// `error` (the error of a failed open, when there is no line to set up); returns -1 with
-/// errno set to `error`.
-int report_setup_failure(int error);
 
 /// The line's input speed in bits per second; -1 when unknown or unreadable.
 int getbaud(int fd);

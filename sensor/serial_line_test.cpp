@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include "expected_report.h"
+#include "report.h"
 #include "serial_line.h"
 
 namespace {
@@ -111,59 +113,41 @@ TEST_F(Pty, GetbaudReadsTheInputSpeed) {
   }
 }
 
-struct Captured {
-  int result;
-  int error;
-  std::string out, err;
-};
-
-// What `setup` returned and printed, and errno after it.
-template <typename Setup>
-Captured captured(Setup setup) {
-  testing::internal::CaptureStdout();
-  testing::internal::CaptureStderr();
-  Captured c;
-  c.result = setup();
-  c.error = errno;
-  fflush(stdout);
-  c.out = testing::internal::GetCapturedStdout();
-  c.err = testing::internal::GetCapturedStderr();
-  return c;
-}
-
-Captured configure_captured(int fd) {
-  return captured([fd] { return config_serial(fd, B115200, 0); });
-}
-
-TEST(ConfigSerial, FailureLinesCarryTheApplyStepsError) {
-  Captured bad = configure_captured(-1);
-  EXPECT_EQ(bad.result, -1);
-  EXPECT_EQ(bad.error, EBADF);
-  EXPECT_EQ(bad.out, "ERROR: Cannot set serial properties: Bad file descriptor");
-  EXPECT_EQ(bad.err, "can't set serial properties: Bad file descriptor");
-
+// A failed apply step is config_serial's result, and nothing is printed for it.
+TEST(ConfigSerial, FailureIsTheApplyStepsError) {
   int fds[2];
   ASSERT_EQ(pipe(fds), 0);
-  Captured pipe_end = configure_captured(fds[0]);
+  struct Case {
+    const char* name;
+    int fd;
+    int error;
+  };
+  const Case cases[] = {{"no descriptor", -1, EBADF}, {"a pipe", fds[0], ENOTTY}};
+  for (const Case& c : cases) {
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(config_serial(c.fd, B115200, 0), c.error) << c.name;
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << c.name;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << c.name;
+  }
   close(fds[0]);
   close(fds[1]);
-  EXPECT_EQ(pipe_end.result, -1);
-  EXPECT_EQ(pipe_end.error, ENOTTY);
-  EXPECT_EQ(pipe_end.out, "ERROR: Cannot set serial properties: Inappropriate ioctl for device");
-  EXPECT_EQ(pipe_end.err, "can't set serial properties: Inappropriate ioctl for device");
   EXPECT_EQ(getbaud(-1), -1);
 }
 
-// Without a line (the open failed), the same two lines name the open's error.
-TEST(ReportSetupFailure, FailureLinesCarryTheGivenError) {
-  for (int error : {ENOENT, EACCES, EMFILE}) {
+// The setup's failure lines, without line ends, name the error they are given: the apply
+// step's, or the open's when there is no line.
+TEST(ReportSetupFailed, FailureLinesCarryTheGivenError) {
+  for (int error : {ENOTTY, EBADF, ENOENT, EACCES, EMFILE}) {
     const std::string text = strerror(error);
     SCOPED_TRACE(text);
-    Captured c = captured([error] { return report_setup_failure(error); });
-    EXPECT_EQ(c.result, -1);
-    EXPECT_EQ(c.error, error);
-    EXPECT_EQ(c.out, "ERROR: Cannot set serial properties: " + text);
-    EXPECT_EQ(c.err, "can't set serial properties: " + text);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    report_setup_failed(error);
+    fflush(stdout);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), testsupport::setup_failure_report(text));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), testsupport::setup_failure_error(text));
   }
 }
 

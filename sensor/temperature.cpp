@@ -1,8 +1,7 @@
 // The temperature device: its payload read and its conversion.
 #include "temperature.h"
 
-#include "line_io.h"
-#include "outcome.h"
+#include "device_read.h"
 #include "report.h"
 
 float convert_temp(uint8_t low, uint8_t high) {
@@ -18,12 +17,10 @@ float convert_temp(uint8_t low, uint8_t high) {
 }
 
 float getTemp(int fd) {
-  constexpr int kPayload = payload_size(Device::kTemperature);
-  uint8_t payload[kPayload] = {};
-  Reading reading{Device::kTemperature, read_line(fd, payload, kPayload), payload,
-                  kReferenceTemperature};
-  if (read_outcome(reading.count, kPayload) == Outcome::kComplete)
-    reading.value = convert_temp(payload[0], payload[1]);
+  Reading reading = read_payload(fd, Device::kTemperature);
+  reading.value = reading.outcome == Outcome::kComplete
+                      ? convert_temp(reading.payload[0], reading.payload[1])
+                      : kReferenceTemperature;
   report_device(reading);
   return reading.value;
 }

@@ -49,18 +49,22 @@ TEST(ConvertTemp, EveryRegisterIsASixteenthWithinRange) {
   }
 }
 
+// Each outcome's report lines, and the temperature that getTemp gives the record's humidity
+// devices: the register's, or the reference temperature without a complete read.
 TEST(GetTemp, EveryOutcome) {
   struct Case {
     const char* name;
     DeviceRead read;  // its bytes are the line's
+    float value;
     LineEnd end = LineEnd::kWriterGone;
   };
   const Case cases[] = {
-      {"complete", testsupport::read_of('T', "91 01 4b 46 7f ff 0f 10 99")},
-      {"negative", testsupport::read_of('T', "6f fe 00 00 00 00 00 00 00")},
-      {"short", testsupport::read_of('T', "91 01 02 03")},
-      {"missing", testsupport::missing('T')},
-      {"serial error", testsupport::serial_error('T'), LineEnd::kNothingYet},
+      {"complete", testsupport::read_of('T', "91 01 4b 46 7f ff 0f 10 99"), 25.0625f},
+      {"negative", testsupport::read_of('T', "6f fe 00 00 00 00 00 00 00"), -25.0625f},
+      {"short", testsupport::read_of('T', "91 01 02 03"), testsupport::kReferenceTemperature},
+      {"missing", testsupport::missing('T'), testsupport::kReferenceTemperature},
+      {"serial error", testsupport::serial_error('T'), testsupport::kReferenceTemperature,
+       LineEnd::kNothingYet},
   };
   for (const Case& c : cases) {
     float value = 0;
@@ -68,10 +72,7 @@ TEST(GetTemp, EveryOutcome) {
         testsupport::stdout_of_read(c.read.bytes, c.end, [&](int fd) { value = getTemp(fd); }),
         testsupport::read_report(c.read, kVerbose))
         << c.name;
-    const std::string& bytes = c.read.bytes;
-    float expected_value =
-        bytes.size() == 9 ? convert_temp(bytes[0], bytes[1]) : kReferenceTemperature;
-    EXPECT_EQ(value, expected_value) << c.name;
+    EXPECT_EQ(value, c.value) << c.name;
   }
 }
 

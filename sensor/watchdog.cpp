@@ -16,13 +16,10 @@
 #include <signal.h>
 #include <unistd.h>
 
-#include <cstdlib>
-
+#include "pass.h"
 #include "report.h"
 
 namespace {
-
-constexpr int kFailed = -1;
 
 enum State : sig_atomic_t {
   kWatching,  // the alarm has not come
@@ -42,7 +39,7 @@ volatile sig_atomic_t waiting_on_line = 0;
 
 void alarm_wakeup(int) {
   if (state != kWatching)
-    _exit(kFailed);
+    _exit(kPassFailed);
   alarm(kOutputGraceSeconds);
   if (waiting_on_line)
     report_and_end();
@@ -50,7 +47,8 @@ void alarm_wakeup(int) {
 }
 
 void arm_watchdog(unsigned seconds) {
-  struct sigaction action = {};
+  // Static, so zero from the start (and no call to clear it): every field it uses is set here.
+  static struct sigaction action;
   action.sa_handler = alarm_wakeup;
   sigemptyset(&action.sa_mask);
   // SA_NODEFER: the alarm that ends the grace must come through also while the handler
@@ -76,11 +74,9 @@ void watchdog_check() {
     report_and_end();
 }
 
-void end_pass() {
+void watchdog_ending() {
   if (state == kWatching) {
     state = kEnding;
     arm_watchdog(kOutputGraceSeconds);
   }
-  report_end();
-  exit(kFailed);
 }

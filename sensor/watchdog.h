@@ -1,6 +1,6 @@
 // The pass's watchdog: a pass that has not ended this many seconds after it was armed ends
 // with the watchdog's report ("ERROR: Cannot connect to sensors" in the text builds) and exit
-// status -1.
+// status kPassFailed (pass.h, which holds its bounds).
 //
 // The watchdog's report is put out only while the pass waits on the line (or at the end of
 // the pass), never in the middle of a print, so it always follows the earlier output whole.
@@ -10,10 +10,6 @@
 // nobody reads) ends the process there and then, without the watchdog's report: it could only
 // come before report output that is still waiting, and nothing already out is cut into.
 #pragma once
-
-/// How long an ending pass may still wait on standard output: after the alarm, and at its
-/// other ways out (end_pass).
-inline constexpr unsigned kOutputGraceSeconds = 5;
 
 /// SIGALRM's handler.
 void alarm_wakeup(int signal_number);
@@ -31,6 +27,7 @@ void watchdog_close();
 /// Ends the process as the watchdog does when the alarm has come since it was armed.
 void watchdog_check();
 
-/// Ends a pass that failed before its end (its failure already reported): puts out the rest
-/// of the report, giving standard output no more than the output grace, and exits with -1.
-[[noreturn]] void end_pass();
+/// The pass is on its way out before its end: from here standard output has no more than the
+/// output grace (kOutputGraceSeconds) to take the rest of the report, unless the alarm has
+/// already come and its grace runs.
+void watchdog_ending();

@@ -171,7 +171,7 @@ class BlockedErrorAtSetup : public testsupport::ScratchTest,
 
 TEST_P(BlockedErrorAtSetup, EndsAfterTheStartBoundAndTheGrace) {
   const Build& build = GetParam();
-  const double bound = testsupport::kLineWaitSeconds + 2 * testsupport::kOutputGraceSeconds;
+  const double bound = testsupport::kStartSeconds + testsupport::kOutputGraceSeconds;
   int out[2], err[2];
   ASSERT_EQ(pipe2(out, O_CLOEXEC), 0) << strerror(errno);
   ASSERT_EQ(pipe2(err, O_CLOEXEC), 0) << strerror(errno);

@@ -62,9 +62,8 @@ class LineLock : public testsupport::ScratchTest, public testing::WithParamInter
     const std::string example =
         testsupport::read_file(testsupport::tool_path("SENSORSIM_EXAMPLES") + "/example.reply");
     script_ = file("reply", "pause 1\n" + example);
-    testsupport::Outcome alone = testsupport::run_reader(GetParam(), {script_});
-    ASSERT_EQ(alone.status, 0) << alone.err;
-    report_ = alone.out;
+    report_ =
+        testsupport::report(testsupport::pass_of(testsupport::example_reply()), GetParam().verbose);
   }
 
   // The reader under test as words of a shell command.
@@ -83,7 +82,7 @@ class LineLock : public testsupport::ScratchTest, public testing::WithParamInter
   }
 
   std::string script_;
-  std::string report_;  // the report of a pass alone on the line
+  std::string report_;  // the report of a pass alone on the line (the example reply's)
 };
 
 TEST_P(LineLock, TwoReadersTakeTheLineOneAfterTheOther) {

@@ -35,6 +35,7 @@
 
 namespace {
 
+using testsupport::bad_device_count;
 using testsupport::Build;
 using testsupport::bytes_of;
 using testsupport::cut_short;
@@ -50,6 +51,7 @@ using testsupport::read_of;
 using testsupport::Record;
 using testsupport::splitter;
 using testsupport::temperature;
+using testsupport::too_deep;
 using testsupport::watchdog_after;
 
 // ---------------------------------------------------------------------------------------------
@@ -81,6 +83,22 @@ std::string script_of(const std::vector<Record>& records) {
 // A case whose reply is exactly the records that the pass reads, and which ends normally.
 Case sent_and_read(const char* name, const std::vector<Record>& records) {
   return {.name = name, .script = script_of(records), .pass = pass_of(records)};
+}
+
+// Port 1 is `depth` splitters, each the only sub-port of the one before, then a flood record;
+// port 2 holds a humidity device. The 17th splitter is one too deep: its record is unframed
+// and its sub-port record is read as port 2's.
+Case nested(const char* name, int depth) {
+  Record inner = devices(1, "F", {flood(512)});
+  Record port1 = inner;
+  for (int level = depth; level >= 1; --level) port1 = splitter(level, 1, {port1});
+  Case c = sent_and_read(name, {port1, devices(2, "H", {humidity(512)})});
+  if (depth > 16) {
+    Record cut = too_deep(17, 1);
+    for (int level = 16; level >= 1; --level) cut = splitter(level, 1, {cut});
+    c.pass = pass_of({cut, inner});
+  }
+  return c;
 }
 
 // Port 1's record with `count` flood devices, each payload a distinct count (1, 2, ...), sent
@@ -145,6 +163,16 @@ std::vector<Case> cases() {
                                          devices(2, "T", {temperature(0x0190)})}),
                                devices(3, "H", {humidity(156)})}),
                      devices(2, "F", {flood(1023)})}),
+      // The deepest splitters followed, and one more (the metrics document's longest paths).
+      nested("splitters_nested_16_deep", 16),
+      nested("splitters_nested_17_deep", 17),
+      sent_and_read("splitter_without_subports", {splitter(1, 0), devices(2, "F", {flood(3)})}),
+      // After a letter that names no device, or a record that cannot be framed, the pass is
+      // out of step: port 2's readings are not exported as readings.
+      sent_and_read("unknown_letter", {devices(1, "FtF", {flood(512)}).ended_by('t'),
+                                       devices(2, "H", {humidity(512)})}),
+      sent_and_read("unframed_record",
+                    {bad_device_count(1, 0x80), devices(2, "T", {temperature(0x0190)})}),
 
       // --- Framing over the line: reads that the line's timer and minimum shape ------------
       {
@@ -163,11 +191,12 @@ std::vector<Case> cases() {
       // --- Read outcomes on the line ------------------------------------------------------
       {
           // The temperature device stalls after 4 bytes; the humidity payload that follows is
-          // read whole and corrected with the temperature of a failed read, 25.0 C.
+          // read whole and corrected with the temperature of a failed read, 25.0 C. The pass
+          // is out of step from the short read on: no later read is exported as a reading.
           .name = "temperature_cut_short_by_timer",
-          .script = "01 02 \"TH\" 00\n91 01 4b 46\npause 1.5\n00 02\n02 00\n",
-          .pass =
-              pass_of({devices(1, "TH", {read_of('T', "91 01 4b 46"), humidity(512)}), empty(2)}),
+          .script = "01 02 \"TH\" 00\n91 01 4b 46\npause 1.5\n00 02\n02 01 \"F\" 00 00 02\n",
+          .pass = pass_of({devices(1, "TH", {read_of('T', "91 01 4b 46"), humidity(512)}),
+                           devices(2, "F", {flood(512)})}),
       },
       {
           .name = "humidity_cut_short_by_timer",
@@ -295,10 +324,11 @@ class Reader : public testsupport::ScratchTest,
   }
 };
 
-// 25 s from the arming to the end; wide bounds for a loaded machine or an emulator.
+// The watchdog's period from the arming to the end; wide bounds for a loaded machine or an
+// emulator.
 void expect_watchdog_time(const testsupport::Outcome& outcome) {
-  EXPECT_GE(outcome.seconds, 24.0);
-  EXPECT_LE(outcome.seconds, 40.0);
+  EXPECT_GE(outcome.seconds, testsupport::kWatchdogSeconds - 1.0);
+  EXPECT_LE(outcome.seconds, testsupport::kWatchdogSeconds + 15.0);
 }
 
 TEST_P(Reader, Report) {
@@ -409,8 +439,9 @@ INSTANTIATE_TEST_SUITE_P(Replies, ReaderOverAWire,
                                             ::testing::ValuesIn(testsupport::kBuilds)),
                          case_name);
 
-// A report that cannot be written, to a full device or to a closed standard output: the pass
-// reads the reply as usual, then says on standard error that the report is lost and ends with
+// A report that cannot be written, to a full device or to a closed standard output (in every
+// build, the metrics document written to standard output as a whole): the pass reads the
+// reply as usual, then says on standard error that the report is lost and ends with
 // 255, so that whatever runs the reader learns of it. Only the request reaches the line: a
 // closed standard output's descriptor is not reused for the line, which would send the report
 // to the controller.
@@ -427,7 +458,7 @@ TEST_F(ReportNotWritten, SaysSoAndEndsWith255) {
       {"full device", ">/dev/full", "No space left on device"},
       {"closed", ">&-", "Bad file descriptor"},
   };
-  for (const Build& build : testsupport::kBuilds) {
+  for (const Build& build : kEveryBuild) {
     for (const LostReport& lost : kLost) {
       SCOPED_TRACE(testing::Message() << build.name << ", " << lost.name);
       const std::string log = path("log");
@@ -440,7 +471,7 @@ TEST_F(ReportNotWritten, SaysSoAndEndsWith255) {
       testsupport::Outcome outcome = testsupport::run(argv);
 
       EXPECT_EQ(outcome.out, "");
-      EXPECT_EQ(outcome.err, std::string(build.verbose ? "sensorpoll-verbose" : "sensorpoll") +
+      EXPECT_EQ(outcome.err, std::string(testsupport::program_name(build)) +
                                  ": cannot write the report: " + lost.error + "\n");
       EXPECT_EQ(outcome.status, 255);
       EXPECT_EQ(testsupport::read_file(log),

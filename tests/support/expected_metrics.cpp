@@ -2,6 +2,7 @@
 #include "expected_metrics.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 #include "c_library.h"
@@ -9,8 +10,6 @@
 namespace testsupport {
 
 namespace {
-
-constexpr float kReferenceTemperature = 25.0f;
 
 // One device read as the document shows it.
 struct Series {
@@ -33,42 +32,40 @@ const char* kind_of(char letter) {
   return letter == 'T' ? "temperature" : letter == 'H' ? "humidity" : "flood";
 }
 
-const char* outcome_of(const DeviceRead& read, int size) {
-  if (read.count == 0)
-    return "missing";
-  if (read.count == size)
-    return "complete";
-  if (read.count == -1)
-    return "serial_error";
-  return "short";
+const char* outcome_of(ReadOutcome outcome) {
+  const std::pair<ReadOutcome, const char*> kLabels[] = {
+      {ReadOutcome::kComplete, "complete"},
+      {ReadOutcome::kMissing, "missing"},
+      {ReadOutcome::kSerialError, "serial_error"},
+      {ReadOutcome::kShort, "short"}};
+  for (const auto& [known, label] : kLabels)
+    if (known == outcome)
+      return label;
+  return "?";
 }
 
 void gather_reads(const Record& record, const std::string& path, Gathered& out) {
   float last_temperature = kReferenceTemperature;
   int position = 0;
   for (const DeviceRead& read : record.reads) {
-    const int size = read.letter == 'T' ? 9 : 2;
-    std::string buffer(size, '\0');
-    if (read.count > 0)
-      buffer.replace(0, read.bytes.size(), read.bytes);
-    const uint8_t low = static_cast<uint8_t>(buffer[0]), high = static_cast<uint8_t>(buffer[1]);
+    const Payload payload = payload_of(read);
     Series s;
     s.letter = read.letter;
     s.labels = "port=\"" + path.substr(0, 1) + "\",path=\"" + path + "\",position=\"" +
                std::to_string(++position) + "\",kind=\"" + kind_of(read.letter) + "\"";
-    s.outcome = out.out_of_step ? "out_of_step" : outcome_of(read, size);
+    s.outcome = out.out_of_step ? "out_of_step" : outcome_of(payload.outcome);
     s.bytes = read.count;
-    const bool whole = read.count == size;
     if (read.letter == 'T') {
-      last_temperature = whole ? celsius(low, high) : kReferenceTemperature;
+      last_temperature =
+          payload.whole() ? celsius(payload.byte(0), payload.byte(1)) : kReferenceTemperature;
       s.value = celsius_text(last_temperature);
     } else if (read.letter == 'H') {
-      s.value = ratio_text(relative_humidity(high << 8 | low, last_temperature));
+      s.value = ratio_text(relative_humidity(payload.field, last_temperature));
     } else {
-      s.value = std::to_string(high << 8 | low);
+      s.value = std::to_string(payload.field);
     }
     out.series.push_back(s);
-    if (s.outcome == "short")
+    if (payload.outcome == ReadOutcome::kShort)
       out.out_of_step = true;
   }
 }

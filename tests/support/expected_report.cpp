@@ -42,10 +42,6 @@ const char kSplitterMiddle[] = " -- Splitter with ";
 const char kSplitterEnd[] = " active ports\n";
 const char kMalformed[] = "ERROR: Malformed port record: ";
 
-// The temperature that a humidity device is corrected with when no temperature device of its
-// record has returned a reading before it.
-constexpr float kReferenceTemperature = 25.0f;
-
 std::string text(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string text(const char* format, ...) {
   char buffer[512];
@@ -65,50 +61,48 @@ struct Texts {
   }
 };
 
-uint8_t byte_at(const std::string& buffer, size_t i) {
-  return static_cast<uint8_t>(buffer[i]);
-}
-
 // One device's lines; a temperature device's reading becomes the record's last temperature.
 void add_read(const DeviceRead& read, float& last_temperature, Texts& out) {
-  const size_t size = read.letter == 'T' ? 9 : 2;
-  std::string buffer(size, '\0');
-  if (read.count > 0)
-    buffer.replace(0, read.bytes.size(), read.bytes);
+  const Payload payload = payload_of(read);
+  const size_t size = payload.buffer.size();
   // The flood device shows its high byte first.
   std::string shown;
   for (size_t i = 0; i < size; ++i) {
     size_t at = read.letter == 'F' ? size - 1 - i : i;
-    shown += text(i == 0 ? "%02x" : " %02x", byte_at(buffer, at));
+    shown += text(i == 0 ? "%02x" : " %02x", payload.byte(at));
   }
   out.verbose += text(kRawBytes, read.count, shown.c_str());
-  const int value = byte_at(buffer, 1) << 8 | byte_at(buffer, 0);
-  const bool whole = read.count == static_cast<int>(size);
-  if (read.count == 0) {
-    out.both("ERROR_MISSING\n");
-  } else if (read.count == -1) {
-    out.both("ERROR_SERIAL\n");
-  } else if (!whole) {
-    out.both(text("ERROR_BYTECOUNT:%d assumed %zu\n", read.count, size));
+  switch (payload.outcome) {
+    case ReadOutcome::kMissing:
+      out.both("ERROR_MISSING\n");
+      break;
+    case ReadOutcome::kSerialError:
+      out.both("ERROR_SERIAL\n");
+      break;
+    case ReadOutcome::kShort:
+      out.both(text("ERROR_BYTECOUNT:%d assumed %zu\n", read.count, size));
+      break;
+    case ReadOutcome::kComplete:
+      break;
   }
   switch (read.letter) {
     case 'T':
       last_temperature = kReferenceTemperature;
-      if (whole) {
-        last_temperature = celsius(byte_at(buffer, 0), byte_at(buffer, 1));
+      if (payload.whole()) {
+        last_temperature = celsius(payload.byte(0), payload.byte(1));
         out.both(fixed_text(last_temperature) + "\n");
       }
       break;
     case 'H':
-      if (whole) {
-        out.verbose += kRawHumid + std::to_string(value) + "\n";
-        out.both(fixed_text(relative_humidity(value, last_temperature)) + "\n");
+      if (payload.whole()) {
+        out.verbose += kRawHumid + std::to_string(payload.field) + "\n";
+        out.both(fixed_text(relative_humidity(payload.field, last_temperature)) + "\n");
       }
       break;
     case 'F':
-      if (whole)
-        out.both(std::to_string(value) + "\n");
-      out.verbose += flood_volts(value) + kVolts;
+      if (payload.whole())
+        out.both(std::to_string(payload.field) + "\n");
+      out.verbose += flood_volts(payload.field) + kVolts;
       break;
   }
 }
@@ -148,10 +142,8 @@ Texts texts_of(const Pass& pass) {
   if (pass.setup_error.empty()) {
     out.verbose += "Opening Serial port at 115200 Baud\n";
   } else {
-    out.err += "can't set serial properties: " + pass.setup_error +
-               "Unable to configure serial port: " + pass.setup_error;
-    out.both("ERROR: Cannot set serial properties: " + pass.setup_error +
-             "ERROR: Unable to configure serial port");
+    out.err += setup_failure_error(pass.setup_error);
+    out.both(setup_failure_report(pass.setup_error));
     out.verbose += "Opening Serial port at -1 Baud\n";
   }
   if (!pass.request_written) {
@@ -170,6 +162,28 @@ bool starts_with(const std::string& line, const std::string& prefix) {
 }
 
 }  // namespace
+
+std::string setup_failure_report(const std::string& error) {
+  return "ERROR: Cannot set serial properties: " + error + "ERROR: Unable to configure serial port";
+}
+
+std::string setup_failure_error(const std::string& error) {
+  return "can't set serial properties: " + error + "Unable to configure serial port: " + error;
+}
+
+Payload payload_of(const DeviceRead& read) {
+  Payload payload;
+  payload.buffer.assign(read.letter == 'T' ? 9 : 2, '\0');
+  if (read.count > 0)
+    payload.buffer.replace(0, read.bytes.size(), read.bytes);
+  const int size = static_cast<int>(payload.buffer.size());
+  payload.outcome = read.count == 0      ? ReadOutcome::kMissing
+                    : read.count == size ? ReadOutcome::kComplete
+                    : read.count == -1   ? ReadOutcome::kSerialError
+                                         : ReadOutcome::kShort;
+  payload.field = payload.byte(1) << 8 | payload.byte(0);
+  return payload;
+}
 
 std::string bytes_of_hex(const std::string& hex) {
   std::string bytes;

@@ -20,6 +20,27 @@ struct DeviceRead {
   int count;          ///< the read's result: bytes.size(), or 0 (missing), -1 (serial error)
 };
 
+/// The temperature that a record's humidity devices are corrected with until a temperature
+/// device of the record has returned a whole reading.
+inline constexpr float kReferenceTemperature = 25.0f;
+
+/// How a device read ended, by the count it returned: all of the payload, none of it (0), an
+/// error (-1), or some of it.
+enum class ReadOutcome { kComplete, kMissing, kSerialError, kShort };
+
+/// A device read as the reader holds it, which every rendering of it starts from.
+struct Payload {
+  std::string buffer;  ///< the payload's size (9 or 2 bytes): the bytes read, zeros where unread
+  ReadOutcome outcome;
+  int field;  ///< the buffer's first two bytes, low byte first: a register or a count
+
+  uint8_t byte(size_t i) const { return static_cast<uint8_t>(buffer[i]); }
+  bool whole() const { return outcome == ReadOutcome::kComplete; }
+};
+
+/// What the reader holds after `read`.
+Payload payload_of(const DeviceRead& read);
+
 /// The degrees Celsius of a temperature register, and the relative humidity in percent of a
 /// humidity count at a temperature, as the reader computes them.
 float celsius(uint8_t low, uint8_t high);
@@ -115,6 +136,11 @@ std::string plain_report(const Pass& pass);
 std::string verbose_report(const Pass& pass);
 /// The same by the build: verbose or not.
 std::string report(const Pass& pass, bool verbose);
+/// The lines, with no line ends, that both text builds print on standard output, and every
+/// build on standard error, when the line cannot be set up with the system's text `error`.
+std::string setup_failure_report(const std::string& error);
+std::string setup_failure_error(const std::string& error);
+
 /// What both builds print on standard error.
 std::string error_report(const Pass& pass);
 
@@ -122,7 +148,8 @@ std::string error_report(const Pass& pass);
 /// (verbose or not) prints for records as a pass reads them (the pass's first and last lines
 /// left out), and for one device read, a humidity device's value corrected with `temperature`.
 std::string records_report(const std::vector<Record>& records, bool verbose);
-std::string read_report(const DeviceRead& read, bool verbose, float temperature = 25.0f);
+std::string read_report(const DeviceRead& read, bool verbose,
+                        float temperature = kReferenceTemperature);
 
 /// The records of the simulator's example replies (sim/examples), as the reader frames them.
 std::vector<Record> example_reply();

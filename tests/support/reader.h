@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "expected_report.h"
+#include "pass.h"
 #include "process.h"
 
 namespace testsupport {
@@ -25,19 +26,27 @@ inline const Build kMetrics{"metrics", "SENSORPOLL_METRICS", false, true};
 /// The two text builds.
 inline const Build kBuilds[] = {kPlain, kVerbose};
 
+/// The program of a build: sensorpoll, sensorpoll-verbose or sensorpoll-metrics.
+inline const char* program_name(const Build& build) {
+  return build.metrics ? "sensorpoll-metrics" : build.verbose ? "sensorpoll-verbose" : "sensorpoll";
+}
+
 /// Shows a build by its name in test names and messages.
 void PrintTo(const Build& build, std::ostream* os);
 
-/// The watchdog's period, and the inter-byte timer of the line.
-inline constexpr double kWatchdogSeconds = 25.0;
+/// The reader's bounds in seconds, as the reader has them (pass.h): the watchdog's period,
+/// the wait for a line that another pass holds, how long an ending pass may still wait on a
+/// standard output that holds its writes back, and the bound of the start of the pass.
+inline constexpr double kWatchdogSeconds = ::kWatchdogSeconds;
+inline constexpr double kLineWaitSeconds = ::kLineWaitSeconds;
+inline constexpr double kOutputGraceSeconds = ::kOutputGraceSeconds;
+inline constexpr double kStartSeconds = ::kStartSeconds;
+
+/// The inter-byte timer of the line.
 inline constexpr double kInterByteSeconds = 1.0;
 
-/// How long a reader waits for a line that another pass holds, and its line when it gives up.
-inline constexpr double kLineWaitSeconds = 35.0;
+/// The reader's line when it gives up waiting for the line.
 inline const std::string kLineBusyLine = "ERROR: Serial port in use by another reader\n";
-
-/// How long an ending pass may still wait on a standard output that holds its writes back.
-inline constexpr double kOutputGraceSeconds = 5.0;
 
 /// The line settings that the reader applies, as the controller's log names them (one line).
 inline const std::string kReaderSettings =
