@@ -10,8 +10,10 @@ set(BOARD_BUDGET_sensorpoll-verbose 11000)
 # -Os, still larger, and took 8.5 % and 44 % more instructions a pass than the plain build on the
 # two benchmark replies.) Publishing the document to a file itself (--output: a locked
 # temporary file, fsync and rename) adds some 2.8 KB, a third of it the C library's calls it
-# imports. The budget holds every SDK's build (scripts/stage-sdk) with room for that.
-set(BOARD_BUDGET_sensorpoll-metrics 17500)
+# imports, and the renderer's explicit calls (one a line, for reading) some 250 bytes more
+# (700 under PIE) than its format language took. The budget holds every SDK's build
+# (scripts/stage-sdk; the largest, Buildroot on musl, 17,868 bytes).
+set(BOARD_BUDGET_sensorpoll-metrics 18000)
 set(BOARD_BUDGET_cyclerun 5000)
 # A C library small enough to link in whole gives each static program a budget too, and a
 # board's C library names its own loader.
