@@ -8,9 +8,10 @@ set(BOARD_BUDGET_sensorpoll-verbose 11000)
 # some 1,400 instructions a line and the document has three lines a device. (A renderer that
 # built the lines in place and took its values from the C library's %f came to 12,100 bytes at
 # -Os, still larger, and took 8.5 % and 44 % more instructions a pass than the plain build on the
-# two benchmark replies.) The budget holds every SDK's build (scripts/stage-sdk; the largest,
-# Buildroot on musl, 14,184 bytes).
-set(BOARD_BUDGET_sensorpoll-metrics 14500)
+# two benchmark replies.) Publishing the document to a file itself (--output: a locked
+# temporary file, fsync and rename) adds some 2.8 KB, a third of it the C library's calls it
+# imports. The budget holds every SDK's build (scripts/stage-sdk) with room for that.
+set(BOARD_BUDGET_sensorpoll-metrics 17500)
 set(BOARD_BUDGET_cyclerun 5000)
 # A C library small enough to link in whole gives each static program a budget too, and a
 # board's C library names its own loader.

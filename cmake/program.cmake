@@ -9,6 +9,20 @@ target_compile_options(program_settings INTERFACE
   -fno-exceptions -fno-rtti -fno-asynchronous-unwind-tables -fno-unwind-tables
   -ffunction-sections -fdata-sections -fvisibility=hidden)
 target_link_options(program_settings INTERFACE -Wl,--as-needed -Wl,--gc-sections)
+# A 64-bit time_t and file offsets where the C library makes them a choice (glibc on a 32-bit
+# port): the board's clock then goes on past January 2038. musl has them always. uClibc-ng
+# 1.0.35, the board's, has only a 32-bit time_t (unix_time.cpp reads the clock past 2038
+# there), and its 64-bit file offsets would only bring a second set of file calls into a
+# static program.
+include(CheckCXXSourceCompiles)
+check_cxx_source_compiles("#include <features.h>
+#ifdef __UCLIBC__
+#error uClibc-ng
+#endif
+int main() {}" SENSORPOLL_TIME_BITS_CHOICE)
+if(SENSORPOLL_TIME_BITS_CHOICE)
+  target_compile_definitions(program_settings INTERFACE _FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
 if(SENSORPOLL_STATIC)
   target_link_options(program_settings INTERFACE -static)
 endif()

@@ -17,7 +17,7 @@ file(READ ${page} text)
 string(REGEX MATCH "\n\\.Sh NAME\n(.*)\n\\.Sh DESCRIPTION\n" head "${text}")
 set(expected_head ".Nm sensorpoll ,\n.Nm sensorpoll-metrics\n"
                   ".Nd read the sensor controller once and report every device\n"
-                  ".Sh SYNOPSIS\n.Nm sensorpoll\n.Nm sensorpoll-metrics")
+                  ".Sh SYNOPSIS\n.Nm sensorpoll\n.Nm sensorpoll-metrics\n.Op Fl -output Ar file")
 string(JOIN "" expected_head ${expected_head})
 if(NOT CMAKE_MATCH_1 STREQUAL expected_head)
   message(FATAL_ERROR "NAME and SYNOPSIS of the page without the verbose program:\n"

@@ -41,9 +41,11 @@ int keep_off_standard_streams(int fd) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
   arm_watchdog(kStartSeconds);
   report_begin();
+  if (!report_arguments(argc, argv))
+    exit(-1);
   int fd = keep_off_standard_streams(open(SENSORPOLL_DEVICE, O_RDWR | O_NOCTTY | O_NONBLOCK));
   const int open_error = errno;
   // Before the setup, whose flush would discard a reply that another pass is reading.

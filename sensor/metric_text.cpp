@@ -60,8 +60,43 @@ void put_decimal(float value, int places) {
     --text_end;
 }
 
-void put_seconds(uint32_t seconds, long nanoseconds) {
-  put_unsigned(seconds);
+namespace {
+
+// `n` in decimal. Each digit is the remainder of a long division of n by 10, done on its four
+// 16-bit pieces, so that every step fits in 32 bits.
+void put_wide(uint64_t n) {
+  uint32_t pieces[4] = {static_cast<uint32_t>(n >> 48), static_cast<uint32_t>(n >> 32) & 0xFFFF,
+                        static_cast<uint32_t>(n >> 16) & 0xFFFF, static_cast<uint32_t>(n) & 0xFFFF};
+  char digits[20];
+  int count = 0;
+  do {
+    uint32_t rest = 0;
+    for (uint32_t& piece : pieces) {
+      uint32_t dividend = rest << 16 | piece;
+      piece = dividend / 10;
+      rest = dividend % 10;
+    }
+    digits[19 - count++] = static_cast<char>('0' + rest);
+  } while ((pieces[0] | pieces[1] | pieces[2] | pieces[3]) != 0);
+  put(digits + 20 - count, static_cast<size_t>(count));
+}
+
+}  // namespace
+
+void put_seconds(int64_t seconds, long nanoseconds) {
+  // Before the epoch the reading is seconds + nanoseconds, both counted forward: -61 s and
+  // 210,000,000 ns are 60.79 s before it.
+  uint64_t whole = static_cast<uint64_t>(seconds);
+  uint32_t fraction = static_cast<uint32_t>(nanoseconds);
+  if (seconds < 0) {
+    put("-");
+    whole = 0u - whole;
+    if (fraction != 0) {
+      --whole;
+      fraction = 1000000000u - fraction;
+    }
+  }
+  put_wide(whole);
   put(".");
-  put_unsigned(static_cast<uint32_t>(nanoseconds / 1000), 6);
+  put_unsigned(fraction / 1000, 6);
 }

@@ -42,8 +42,10 @@ inline void put_percent_as_ratio(float percent) {
   put_decimal(percent, 8);
 }
 
-/// A time as seconds with six decimals (a clock reading until the year 2106).
-void put_seconds(uint32_t seconds, long nanoseconds);
+/// A clock reading, `seconds` and `nanoseconds` (0 to 999,999,999) after the epoch as a
+/// timespec holds them, as seconds with six decimals: "-59.790000" for 60.21 s before it. The
+/// digits past the sixth are dropped.
+void put_seconds(int64_t seconds, long nanoseconds);
 
 /// Whether `value` is a label value as it stands: none of the characters that the exposition
 /// format escapes in one (backslash, double quote, line end). The document's label values are

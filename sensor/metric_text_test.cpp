@@ -92,6 +92,27 @@ TEST(MetricText, Seconds) {
   EXPECT_EQ(text_of([] { put_seconds(4294967295u, 999999999); }), "4294967295.999999");
 }
 
+// A 64-bit clock: before 1970 and past 2106, where 32 bits wrap.
+TEST(MetricText, SecondsOutsideThirtyTwoBits) {
+  const struct {
+    int64_t seconds;
+    long nanoseconds;
+    const char* text;
+  } kReadings[] = {
+      {-61, 210000000, "-60.790000"},  // 1969-12-31 23:58:59.21
+      {-60, 0, "-60.000000"},
+      {-1, 999999999, "-0.000000"},
+      {-1, 1, "-0.999999"},
+      {4294967296, 0, "4294967296.000000"},
+      {2208988800, 500000, "2208988800.000500"},         // 2040-01-01
+      {253402300799, 999999000, "253402300799.999999"},  // 9999-12-31 23:59:59
+      {INT64_MAX, 0, "9223372036854775807.000000"},
+      {INT64_MIN, 0, "-9223372036854775808.000000"},
+  };
+  for (const auto& r : kReadings)
+    EXPECT_EQ(text_of([&] { put_seconds(r.seconds, r.nanoseconds); }), r.text) << r.seconds;
+}
+
 TEST(MetricText, PiecesFollowOneAnother) {
   EXPECT_EQ(text_of([] {
               put("a");

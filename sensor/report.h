@@ -33,6 +33,13 @@ struct Reading {
 /// Start of the pass (the document's clock starts here).
 void report_begin();
 
+/// The program's command line, which only the metrics build reads (`--output FILE`: the
+/// document published to FILE rather than written to standard output); the text builds take
+/// no arguments and pass over any. False, after saying why on standard error, when the
+/// arguments are wrong or the report cannot be put where they say; the pass then ends with
+/// -1 before it begins.
+bool report_arguments(int argc, char** argv);
+
 /// The line setup could not apply its settings; errno is the apply step's error.
 void report_setup_failed();
 

@@ -18,12 +18,15 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 
 #include "flood.h"
 #include "metric_text.h"
 #include "outcome.h"
+#include "publish.h"
 #include "report.h"
+#include "unix_time.h"
 
 namespace {
 
@@ -121,7 +124,9 @@ struct Pass {
 };
 
 Pass pass;
-timespec times[2];  // the pass's duration and its end (Unix time), as the document shows them
+UnixTime times[2];  // the pass's duration and its end (Unix time), as the document shows them
+// The file that the document is published to (--output), or none: standard output.
+const char* output;
 
 // Each reading gives at most three lines of less than 256 bytes (a name, its labels, the
 // outcome label and a value); the pass's own lines and every family's HELP and TYPE lines
@@ -177,8 +182,8 @@ void emit(const char* format, const Line& line) {
         put_int(*numbers++);
         break;
       case 't':
-        put_seconds(static_cast<uint32_t>(times[line.family - kDuration].tv_sec),
-                    times[line.family - kDuration].tv_nsec);
+        put_seconds(times[line.family - kDuration].seconds,
+                    times[line.family - kDuration].nanoseconds);
         break;
       case 'p':
         for (int i = 0; i <= pass.place.depth; ++i) {
@@ -194,14 +199,14 @@ void emit(const char* format, const Line& line) {
 // The document of the pass so far, ended as `completed` and `watchdog` say, from `document`
 // to text_end.
 void render(bool completed, bool watchdog) {
-  clock_gettime(CLOCK_MONOTONIC, &times[0]);
-  clock_gettime(CLOCK_REALTIME, &times[1]);
-  times[0].tv_sec -= pass.start.tv_sec;
-  times[0].tv_nsec -= pass.start.tv_nsec;
-  if (times[0].tv_nsec < 0) {
-    --times[0].tv_sec;
-    times[0].tv_nsec += 1000000000L;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  times[0] = {now.tv_sec - pass.start.tv_sec, now.tv_nsec - pass.start.tv_nsec};
+  if (times[0].nanoseconds < 0) {
+    --times[0].seconds;
+    times[0].nanoseconds += 1000000000L;
   }
+  times[1] = unix_time_now();
   // The pass's numbers in the order of its lines.
   const int32_t values[] = {
       completed,      pass.line_setup_failed, pass.request_failed,  watchdog,
@@ -237,22 +242,25 @@ void render(bool completed, bool watchdog) {
   }
 }
 
-// Makes the document and writes it whole; false when it could not be (errno says why).
+// Makes the document and writes it whole, to standard output or published to the output
+// file; false when it could not be (errno says why).
 bool write_document(bool completed, bool watchdog) {
   if (document == nullptr) {
     errno = ENOMEM;
     return false;
   }
   render(completed, watchdog);
-  for (const char* done = document; done < text_end;) {
-    ssize_t n = write(STDOUT_FILENO, done, static_cast<size_t>(text_end - done));
-    if (n < 0 && errno == EINTR)
-      continue;
-    if (n <= 0)
-      return false;
-    done += n;
-  }
-  return true;
+  const size_t size = static_cast<size_t>(text_end - document);
+  return output != nullptr ? publish(document, size) : write_all(STDOUT_FILENO, document, size);
+}
+
+// The line that says the document is lost, without the system's error text: the watchdog's
+// handler puts it out, which must not call stdio or strerror.
+void say_not_published() {
+  constexpr std::string_view kLost = "sensorpoll-metrics: cannot write the report to ";
+  write_all(STDERR_FILENO, kLost.data(), kLost.size());
+  write_all(STDERR_FILENO, output, strlen(output));
+  write_all(STDERR_FILENO, "\n", 1);
 }
 
 }  // namespace
@@ -268,6 +276,20 @@ void report_begin() {
   }
   pass = {};
   clock_gettime(CLOCK_MONOTONIC, &pass.start);
+}
+
+bool report_arguments(int argc, char** argv) {
+  if (argc == 1)
+    return true;
+  if (argc == 3 && strcmp(argv[1], "--output") == 0 && argv[2][0] != '\0') {
+    output = argv[2];
+    if (publish_open(output))
+      return true;
+    fprintf(stderr, "sensorpoll-metrics: cannot write the report to %s: %m\n", output);
+    return false;
+  }
+  fprintf(stderr, "usage: sensorpoll-metrics [--output FILE]\n");
+  return false;
 }
 
 void report_setup_failed() {}
@@ -336,7 +358,10 @@ bool report_end() {
                    pass.unframed_records == 0;
   if (write_document(completed, false))
     return true;
-  fprintf(stderr, "sensorpoll-metrics: cannot write the report: %m\n");
+  if (output != nullptr)
+    fprintf(stderr, "sensorpoll-metrics: cannot write the report to %s: %m\n", output);
+  else
+    fprintf(stderr, "sensorpoll-metrics: cannot write the report: %m\n");
   return false;
 }
 
@@ -344,7 +369,7 @@ bool report_end() {
 // status -1 and no second document. The exit status tells of a document that could not be
 // written; its line on standard error is for the end of a pass that was not cut short.
 void report_watchdog() {
-  if (!pass.written)
-    write_document(false, true);
+  if (!pass.written && !write_document(false, true) && output != nullptr)
+    say_not_published();
   _exit(255);
 }

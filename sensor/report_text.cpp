@@ -57,6 +57,10 @@ void print_outcome(const Reading& r) {
 
 void report_begin() {}
 
+bool report_arguments(int, char**) {
+  return true;
+}
+
 void report_setup_failed() {
   printf("ERROR: Cannot set serial properties: %m");
 }

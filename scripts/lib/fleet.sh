@@ -60,13 +60,13 @@ fleet_stop() {
 }
 
 # The runner: cyclerun makes one pass every PERIOD seconds against the board's own simulated
-# controller and moves each document into place whole, as on the board.
+# controller and publishes each document whole, as on the board.
 board_start_runner() {
   local name=$1 period=$2 dir=$work/boards/$1
   shift 2
   local document=$dir/sensorpoll.prom
   in_own_group "$build_dir/sim/sensorsim" "$@" -- "$build_dir/runner/cyclerun" "$period" \
-    "$build_dir/sensor/sensorpoll-metrics >$document.tmp; mv $document.tmp $document" \
+    "$build_dir/sensor/sensorpoll-metrics --output $document" \
     >>"$dir/runner.out" 2>>"$dir/runner.err"
   echo "$last_group" >"$dir/runner.group"
 }

@@ -303,6 +303,9 @@ void expect_watchdog_time(const testsupport::Outcome& outcome) {
 
 TEST_P(Reader, Report) {
   const auto& [c, build] = GetParam();
+  // The metrics build reads --output: its arguments are its publishing tests' (publish_test).
+  if (build.metrics && !c.reader_args.empty())
+    GTEST_SKIP() << "the metrics build reads its arguments";
   const std::string script = script_of(c);
   const std::string log = path("log");
   std::vector<std::string> sim_args = {"--log", log};

@@ -257,7 +257,40 @@ TEST_P(CyclerunPeriod, SleepingLineShowsTheConvertedValue) {
 INSTANTIATE_TEST_SUITE_P(Conversions, CyclerunPeriod,
                          ::testing::Values(Period{" +010", 10}, Period{"2.9", 2}, Period{"4s", 4},
                                            Period{"1", 1}, Period{"0", 0}, Period{"abc", 0},
-                                           Period{"", 0}, Period{"-1", -1}, Period{"-30", -30}));
+                                           Period{"", 0}, Period{"-1", -1}, Period{"-30", -30},
+                                           Period{"2147483647", 2147483647},
+                                           Period{"-2147483648", -2147483647 - 1}));
+
+// A period that an int cannot hold is refused before anything is run: converted as it stood,
+// it would wrap into another period (99999999999 into 38 years, 4294967296 into none).
+class CyclerunPeriodOutOfRange : public Cyclerun,
+                                 public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CyclerunPeriodOutOfRange, IsRefused) {
+  std::vector<std::string> argv = testsupport::program_under_test("CYCLERUN");
+  argv.insert(argv.end(), {GetParam(), "touch " + path("made")});
+  testsupport::Outcome outcome = testsupport::run(argv);
+  EXPECT_EQ(outcome.out, "");
+  EXPECT_EQ(outcome.err, std::string("cyclerun: period out of range: ") + GetParam() +
+                             " (at most 2147483647 seconds)\n");
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_FALSE(std::filesystem::exists(path("made")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Periods, CyclerunPeriodOutOfRange,
+                         ::testing::Values("2147483648", "4294967296", "99999999999", "-2147483649",
+                                           " +18446744073709551626s"));
+
+// The longest period is a pause like any other, not one that the conversion or sleep() cuts.
+TEST_F(Cyclerun, LongestPeriodIsSleptInFull) {
+  start({"2147483647", counted(2)});
+  const std::string first = "starting loop.\nexecuting program...\nsleeping 2147483647 seconds.\n";
+  wait_for_log(" seconds.\n");
+  usleep(1500000);
+  EXPECT_EQ(log(), first);
+  EXPECT_EQ(count_lines(read_file(path("runs"))), 1);
+  EXPECT_EQ(stop(SIGTERM), 128 + SIGTERM);
+}
 
 // However a run ends, the cycle goes on the same way.
 struct RunEnd {
