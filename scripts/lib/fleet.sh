@@ -5,7 +5,7 @@
 #               sensorpoll-metrics); work  a fresh folder of the run
 # Each board is made of the pieces of a real one: its own simulated controller at the reader's
 # device path in a private mount namespace (sensorsim), cyclerun running sensorpoll-metrics
-# with the atomic write of deploy/busybox-metrics.inittab, and BusyBox httpd serving
+# --output as deploy/busybox-metrics.inittab does, and BusyBox httpd serving
 # deploy/'s CGI script on a loopback port of its own. Everything listens on 127.0.0.1 only.
 #   board_start NAME PERIOD SENSORSIM_ARGS...  starts board NAME (its runner and its server)
 #   board_stop_runner NAME                     stops its runner (the server goes on)
