@@ -9,7 +9,9 @@
 #   that sensorpoll.mk sets is one of the project's;
 # - the OpenWrt packages together install exactly the project's programs;
 # - the procd init script starts the command of the systemd unit (deploy/sensorpoll.service),
-#   respawned for ever, its output to the system log.
+#   respawned for ever, its output to the system log;
+# - the metrics package's first-boot script has the node exporter listen on the LAN unless a
+#   listen interface was chosen already.
 # Prints every disagreement, then fails if there was one.
 cmake_minimum_required(VERSION 3.18)
 
@@ -86,6 +88,50 @@ string(JOIN "" expected_output ${expected_output})
 if(NOT status EQUAL 0 OR NOT output STREQUAL expected_output)
   problem("sensorpoll.init (status ${status}) starts\n${output}expected\n${expected_output}")
 endif()
+
+# The first-boot script of sensorpoll-metrics, run with a uci that keeps the exporter's two
+# options in shell variables: each case is the listen interface and the script's mark
+# before (empty: not set), then the state after it ran.
+set(uci_stub [[
+listen=$2 mark=$3 committed=no
+uci() {
+  [ "$1" = -q ] && shift
+  section=prometheus-node-exporter-lua.main
+  case "$1 $2" in
+    "get $section.listen_interface") [ -n "$listen" ] && echo "$listen" ;;
+    "get $section.sensorpoll_listen") [ -n "$mark" ] && echo "$mark" ;;
+    "set $section.listen_interface="*) listen=${2#*=} ;;
+    "set $section.sensorpoll_listen="*) mark=${2#*=} ;;
+    "commit prometheus-node-exporter-lua") committed=yes ;;
+    *) echo "unexpected: uci $*"; return 1 ;;
+  esac
+}
+trap 'echo "listen_interface [$listen] mark [$mark] committed $committed"' EXIT
+. "$1"
+]])
+set(defaults_cases
+    # the exporter as shipped: the LAN from now on
+    "loopback|" "listen_interface [lan] mark [set] committed yes"
+    # no listen interface given (the exporter's default is loopback)
+    "|" "listen_interface [lan] mark [set] committed yes"
+    # chosen by the user: stays
+    "wan|" "listen_interface [wan] mark [set] committed yes"
+    "*|" "listen_interface [*] mark [set] committed yes"
+    # loopback again after the first boot, the user's choice: an upgrade keeps it
+    "loopback|set" "listen_interface [loopback] mark [set] committed no")
+set(defaults_script ${openwrt_dir}/files/sensorpoll-metrics.defaults)
+while(defaults_cases)
+  list(POP_FRONT defaults_cases before expected_state)
+  string(REPLACE "|" ";" before "${before};")
+  list(GET before 0 listen)
+  list(GET before 1 mark)
+  execute_process(COMMAND sh -c "${uci_stub}" sh ${defaults_script} "${listen}" "${mark}"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status EQUAL 0 OR NOT output STREQUAL "${expected_state}\n")
+    problem("sensorpoll-metrics.defaults with listen_interface [${listen}] mark [${mark}] "
+            "(status ${status}): ${output}expected ${expected_state}")
+  endif()
+endwhile()
 
 if(problems)
   list(LENGTH problems count)

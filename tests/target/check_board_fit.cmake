@@ -6,7 +6,14 @@
 #         -P check_board_fit.cmake
 #
 # A dynamically linked program must list exactly the C library (libc.so.N, or musl's libc.so)
-# as NEEDED, name INTERPRETER as its program interpreter when that is given, and be at most
+# as NEEDED, besides what its build cannot do without and the board has with the C library:
+# - glibc's loader ld.so.1, when the program reads the stack protector's guard
+#   (__stack_chk_guard): MIPS glibc keeps it in the loader, so a build with the stack
+#   protector (Buildroot's default on glibc) links the loader;
+# - libgcc_s.so.1, when a soft-float program imports the compiler's floating-point routines
+#   (__adddf3 and the like, for every operation on a float or double): a C++ link takes them
+#   from the shared libgcc first, which OpenWrt's images carry (its libc depends on libgcc);
+# It must name INTERPRETER as its program interpreter when that is given, and be at most
 # BUDGET bytes once stripped. A fully static program (STATIC=ON) must have no program
 # interpreter and no NEEDED entry; BUDGET is for dynamic builds and is not applied to it,
 # STATIC_BUDGET (when given) is. Prints one line with the sizes; fails with the
@@ -38,7 +45,8 @@ endif()
 file(SIZE "${PROGRAM}" unstripped_size)
 file(SIZE "${stripped}" size)
 
-execute_process(COMMAND "${READELF}" --wide --dynamic --program-headers "${stripped}"
+execute_process(COMMAND "${READELF}" --wide --dynamic --program-headers --dyn-syms
+                        --arch-specific "${stripped}"
                 RESULT_VARIABLE status OUTPUT_VARIABLE headers ERROR_VARIABLE error)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "check_board_fit: ${READELF} failed on ${stripped}: ${error}")
@@ -69,9 +77,29 @@ if(STATIC)
   message("${name}: ${size} bytes stripped (${budget_text}${unstripped_size} unstripped),"
           " static build")
 else()
-  list(LENGTH needed count)
-  if(NOT count EQUAL 1 OR NOT needed MATCHES "^libc\\.so(\\.[0-9]+)?$")
-    list(APPEND problems "needs [${needed_text}] where only the C library (libc.so*) may be")
+  set(allowed "")
+  if(headers MATCHES " UND __stack_chk_guard")
+    list(APPEND allowed ld.so.1)
+  endif()
+  set(float_routine "(add|sub|mul|div|neg|eq|ne|ge|gt|le|lt|unord|fix|float|extend|trunc)")
+  if(headers MATCHES "FP ABI: Soft float"
+     AND headers MATCHES " UND __${float_routine}[a-z]*[sd]f[0-9]")
+    list(APPEND allowed libgcc_s.so.1)
+  endif()
+  set(c_library "")
+  set(others "")
+  foreach(library IN LISTS needed)
+    if(library MATCHES "^libc\\.so(\\.[0-9]+)?$")
+      list(APPEND c_library "${library}")
+    elseif(NOT library IN_LIST allowed)
+      list(APPEND others "${library}")
+    endif()
+  endforeach()
+  list(LENGTH c_library count)
+  if(NOT count EQUAL 1 OR others)
+    string(REPLACE ";" " " allowed_text "${allowed}")
+    list(APPEND problems "needs [${needed_text}] where only the C library (libc.so*) and what \
+this build needs besides ([${allowed_text}]) may be")
   endif()
   string(REGEX MATCH "Requesting program interpreter: ([^]\n]*)\]" request "${headers}")
   set(interpreter "${CMAKE_MATCH_1}")

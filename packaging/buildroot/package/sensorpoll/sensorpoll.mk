@@ -22,21 +22,90 @@ SENSORPOLL_CONF_OPTS = \
 	-DSENSORPOLL_METRICS_PROGRAM=$(if $(BR2_PACKAGE_SENSORPOLL_METRICS),ON,OFF) \
 	-DSENSORPOLL_CYCLERUN=$(if $(BR2_PACKAGE_SENSORPOLL_CYCLERUN),ON,OFF)
 
-# The reading every minute under systemd, and the rotation of its log; the lines for a
-# BusyBox or SysV inittab go to usr/share/sensorpoll for the board's own inittab, and with
-# the metrics server its CGI script, httpd's settings and its inittab lines.
-define SENSORPOLL_INSTALL_INIT_SYSTEMD
+# What starts the programs at boot, each with its option: the reading every minute into the
+# log, and the metrics document with the httpd that serves it. BusyBox and SysV init run the
+# start scripts from /etc/init.d/rcS; systemd the units of deploy/.
+ifeq ($(BR2_PACKAGE_SENSORPOLL_LOG),y)
+define SENSORPOLL_INSTALL_LOG_INIT_SYSV
+	$(INSTALL) -D -m 0755 $(SENSORPOLL_PKGDIR)/S50sensorpoll \
+		$(TARGET_DIR)/etc/init.d/S50sensorpoll
+endef
+define SENSORPOLL_INSTALL_LOG_INIT_SYSTEMD
 	$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll.service \
 		$(TARGET_DIR)/usr/lib/systemd/system/sensorpoll.service
 endef
+# The log's rotation, with logrotate.
+ifeq ($(BR2_PACKAGE_LOGROTATE),y)
+define SENSORPOLL_INSTALL_LOGROTATE
+	$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll.logrotate \
+		$(TARGET_DIR)/etc/logrotate.d/sensorpoll
+endef
+SENSORPOLL_POST_INSTALL_TARGET_HOOKS += SENSORPOLL_INSTALL_LOGROTATE
+endif
+endif
 
+ifeq ($(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER),y)
+define SENSORPOLL_INSTALL_METRICS_INIT_SYSV
+	$(INSTALL) -D -m 0755 $(SENSORPOLL_PKGDIR)/S50sensorpoll-metrics \
+		$(TARGET_DIR)/etc/init.d/S50sensorpoll-metrics
+	$(INSTALL) -D -m 0755 $(SENSORPOLL_PKGDIR)/S51sensorpoll-httpd \
+		$(TARGET_DIR)/etc/init.d/S51sensorpoll-httpd
+endef
+define SENSORPOLL_INSTALL_METRICS_INIT_SYSTEMD
+	$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll-metrics.service \
+		$(TARGET_DIR)/usr/lib/systemd/system/sensorpoll-metrics.service
+	$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll-httpd.service \
+		$(TARGET_DIR)/usr/lib/systemd/system/sensorpoll-httpd.service
+endef
+# BusyBox httpd serves the document: its applet, CGI (the document is the CGI script's
+# output), -u (the script runs as nobody) and the A:/D: allow-list of httpd.conf. Buildroot's
+# default BusyBox configuration has all four off, and BR2_PACKAGE_BUSYBOX_HTTPD turns on the
+# applet alone.
+define SENSORPOLL_HTTPD_BUSYBOX_CONFIG_FIXUPS
+	$(call KCONFIG_ENABLE_OPT,CONFIG_HTTPD)
+	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_CGI)
+	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_SETUID)
+	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_ACL_IP)
+endef
+endif
+
+# The start scripts run start-stop-daemon with long options: BusyBox's, unless the image has
+# the start-stop-daemon package.
+ifneq ($(BR2_PACKAGE_SENSORPOLL_LOG)$(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER),)
+ifneq ($(BR2_INIT_BUSYBOX)$(BR2_INIT_SYSV),)
+ifeq ($(BR2_PACKAGE_START_STOP_DAEMON),)
+define SENSORPOLL_SSD_BUSYBOX_CONFIG_FIXUPS
+	$(call KCONFIG_ENABLE_OPT,CONFIG_LONG_OPTS)
+	$(call KCONFIG_ENABLE_OPT,CONFIG_START_STOP_DAEMON)
+	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_START_STOP_DAEMON_LONG_OPTIONS)
+endef
+endif
+endif
+endif
+
+define SENSORPOLL_BUSYBOX_CONFIG_FIXUPS
+	$(SENSORPOLL_HTTPD_BUSYBOX_CONFIG_FIXUPS)
+	$(SENSORPOLL_SSD_BUSYBOX_CONFIG_FIXUPS)
+endef
+
+define SENSORPOLL_INSTALL_INIT_SYSV
+	$(SENSORPOLL_INSTALL_LOG_INIT_SYSV)
+	$(SENSORPOLL_INSTALL_METRICS_INIT_SYSV)
+endef
+
+define SENSORPOLL_INSTALL_INIT_SYSTEMD
+	$(SENSORPOLL_INSTALL_LOG_INIT_SYSTEMD)
+	$(SENSORPOLL_INSTALL_METRICS_INIT_SYSTEMD)
+endef
+
+# The lines for a BusyBox or SysV inittab go to usr/share/sensorpoll for a board whose
+# inittab is its own, and with the metrics server its CGI script, httpd's settings and its
+# inittab lines.
 define SENSORPOLL_INSTALL_DEPLOY_FILES
 	$(INSTALL) -D -m 0644 $(@D)/deploy/busybox.inittab \
 		$(TARGET_DIR)/usr/share/sensorpoll/busybox.inittab
 	$(INSTALL) -D -m 0644 $(@D)/deploy/sysvinit.inittab \
 		$(TARGET_DIR)/usr/share/sensorpoll/sysvinit.inittab
-	$(if $(BR2_PACKAGE_LOGROTATE),$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll.logrotate \
-		$(TARGET_DIR)/etc/logrotate.d/sensorpoll)
 	$(if $(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER), \
 		$(INSTALL) -D -m 0755 $(@D)/deploy/www/cgi-bin/metrics \
 			$(TARGET_DIR)/usr/share/sensorpoll/www/cgi-bin/metrics && \
