@@ -52,12 +52,14 @@ const char kUsage[] =
     "  --seed S          the seed of --garbage (default 1): the same seed, the same bytes\n"
     "  --print-reply     write the bytes of one reply (--cut and --garbage applied) on\n"
     "                    standard output and exit, running nothing\n"
+    "  --reload          on SIGHUP, read SCRIPT again: the requests after it get its new\n"
+    "                    reply (SIGHUP then neither stops the run nor reaches COMMAND)\n"
     "  -h, --help        show this help\n"
     "\n"
     "Exit status: COMMAND's (128+N when signal N ended it); 2 for bad usage or a bad script;\n"
     "1 when the line, the device, the namespace or the log cannot be set up, the log cannot\n"
     "be written or the attached device hangs up. Without COMMAND: 0 after SIGINT, SIGTERM or\n"
-    "SIGHUP, 128+N after another signal N.\n";
+    "SIGHUP (without --reload), 128+N after another signal N.\n";
 
 namespace {
 
@@ -78,6 +80,7 @@ enum Code {
   kGarbage,
   kSeed,
   kPrintReply,
+  kReload,
 };
 
 const option kOptions[] = {
@@ -93,6 +96,7 @@ const option kOptions[] = {
     {"garbage", required_argument, nullptr, kGarbage},
     {"seed", required_argument, nullptr, kSeed},
     {"print-reply", no_argument, nullptr, kPrintReply},
+    {"reload", no_argument, nullptr, kReload},
     {"help", no_argument, nullptr, kHelp},
     {nullptr, 0, nullptr, 0},
 };
@@ -210,6 +214,9 @@ bool take(int code, const char* value, Options& options, std::string& error) {
     case kPrintReply:
       options.print_reply = true;
       return true;
+    case kReload:
+      options.reload = true;
+      return true;
   }
   return false;
 }
@@ -283,6 +290,10 @@ bool check_options(const Options& options, std::string& error) {
     error = "--seed needs --garbage";
   } else if (!options.script_given && !options.garbage_given) {
     error = "no script given (see sensorsim --help)";
+  } else if (options.reload && !options.script_given) {
+    error = "--reload needs a SCRIPT to read again";
+  } else if (options.reload && options.print_reply) {
+    error = "--reload serves a line: it cannot be used with --print-reply";
   } else if (!options.attach_path.empty()) {
     if (const char* other = option_not_for_attach(options)) {
       error = std::string(other) + " cannot be used with --attach";

@@ -34,6 +34,7 @@ struct Options {
   bool seed_given = false;
   unsigned long long seed = 1;
   bool print_reply = false;
+  bool reload = false;  ///< --reload: SIGHUP reads SCRIPT again for the replies after it
   bool command_given = false;
   std::vector<std::string> command;  ///< what follows the first "--"
 

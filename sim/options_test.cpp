@@ -168,6 +168,12 @@ INSTANTIATE_TEST_SUITE_P(
                            o.garbage_given = true;
                            o.garbage = 10;
                          }},
+                    Case{"Reload",
+                         {"--reload", "s", "--", "c"},
+                         [](Options& o) {
+                           script_and_command(o);
+                           o.reload = true;
+                         }},
                     // Help stops the reading: what follows it is not looked at.
                     Case{"Help", {"--help"}, [](Options& o) { o.help = true; }},
                     Case{"ShortHelp",
@@ -281,6 +287,14 @@ INSTANTIATE_TEST_SUITE_P(
              {"--print-reply", "--link", "p", "s"},
              none,
              "--print-reply runs no command and makes no link"},
+        Case{"ReloadWithGarbage",
+             {"--reload", "--garbage", "5", "--", "c"},
+             none,
+             "--reload needs a SCRIPT to read again"},
+        Case{"ReloadPrintingTheReply",
+             {"--reload", "--print-reply", "s"},
+             none,
+             "--reload serves a line: it cannot be used with --print-reply"},
         Case{"EmptyLink", {"--link=", "s"}, none, "--link needs a path"},
         Case{"EmptyLog", {"--log=", "s", "--", "c"}, none, "--log needs a file"},
         Case{"LinkWithDevice",

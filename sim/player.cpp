@@ -17,6 +17,13 @@ int64_t Player::byte_time_ns(long baud) {
 }
 
 void Player::start(int64_t now_ns) {
+  if (replaced_) {
+    // The reply being played, if any, is abandoned here anyway.
+    steps_ = std::move(replacement_);
+    replacement_.clear();
+    replaced_ = false;
+    silenced_ = false;
+  }
   if (silenced_)
     return;
   index_ = 0;

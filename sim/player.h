@@ -21,6 +21,14 @@ class Player {
   /// controller has fallen silent).
   void start(int64_t now_ns);
 
+  /// From the next request on, the replies are those of `steps`, and a controller that fell
+  /// silent answers again (a new script is a controller started afresh). The reply being
+  /// played goes on as it was.
+  void replace(const std::vector<Step>& steps) {
+    replacement_ = steps;
+    replaced_ = true;
+  }
+
   /// Abandons the reply being played.
   void stop();
 
@@ -49,7 +57,9 @@ class Player {
   // The next write of the script as it stands, before any cut.
   bool next_write(int64_t& when_ns, std::string_view& bytes);
 
-  const std::vector<Step>& steps_;
+  std::vector<Step> steps_;
+  std::vector<Step> replacement_;
+  bool replaced_ = false;
   long default_baud_;
   size_t index_;
   size_t offset_ = 0;

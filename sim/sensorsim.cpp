@@ -119,6 +119,8 @@ int run(const Options& options, const std::vector<Step>& steps, const Line& line
     }
   }
   Server server(reply_player(steps, options), line, report);
+  if (options.reload)
+    server.reload_on_hangup(options.script_path);
   int status = 0;
   std::string error;
   if (!server.serve(signals, child, status, error)) {

@@ -227,6 +227,41 @@ TEST_F(Sensorsim, TheShippedExamplesAreGoodScripts) {
   }
 }
 
+// With --reload, SIGHUP reads the script again: the request after the signal gets the new
+// reply, a controller that fell silent answers again, and a script that cannot be read leaves
+// the reply as it was. The command itself sends the signal, to its parent, between requests.
+TEST_F(Sensorsim, HangupReloadsTheScriptForTheRequestsAfterIt) {
+  struct Case {
+    const char* name;
+    const char* before;  // the script at the start
+    const char* after;   // the script written over it before SIGHUP
+    const char* first;   // what the requests before and after the signal get
+    const char* second;
+    std::string err;
+  };
+  const std::string reply = path("reply");
+  const Case cases[] = {
+      {"new reply", "burst 01 02", "burst 02 00", "01 02", "02 00", ""},
+      {"silent, then answering", "silent", "burst 02 00", "", "02 00", ""},
+      {"bad script", "burst 01 02", "zz", "01 02", "01 02",
+       "sensorsim: " + reply +
+           ":1: bad byte 'zz' (two hex digits, 0xNN or a quoted string expected) (the reply "
+           "stays as it was)\n"},
+  };
+  const std::string probe_path = testsupport::tool_path("SENSORSIM_PROBE");
+  for (const Case& c : cases) {
+    write_file(reply, std::string(c.before) + "\n");
+    const std::string after = file("after", std::string(c.after) + "\n");
+    const std::string request = probe_path + " " + kDefaultDevice + " reader send 52 recv 2 0.5";
+    const std::string command =
+        request + " && cp " + after + " " + reply + " && kill -HUP $PPID && " + request;
+    Outcome r = sim({"--reload", reply, "--", "sh", "-c", command});
+    EXPECT_EQ(r.out, std::string(c.first) + "\n" + c.second + "\n") << c.name;
+    EXPECT_EQ(r.err, c.err) << c.name;
+    EXPECT_EQ(r.status, 0) << c.name;
+  }
+}
+
 // The refusals of the command line are options_test.cpp's; here the help that it asks for.
 TEST_F(Sensorsim, Help) {
   Outcome r = sim({"--help"});

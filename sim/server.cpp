@@ -9,11 +9,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "clock.h"
 #include "line_settings.h"
+#include "script.h"
 
 namespace sensorsim {
 namespace {
@@ -119,19 +121,15 @@ bool Server::serve(int signals, pid_t child, int& status, std::string& error) {
       error = std::string("poll: ") + std::strerror(errno);
       return false;
     }
-    if (fds[1].revents & POLLIN)
-      receive();
-    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
-      // Only an attached device can go (unplugged, or its far end closed): the pty's reader
-      // end is held open for the whole run.
-      error = line_.path + ": the line hung up";
-      return false;
-    }
+    // Signals first: a new script sent for by SIGHUP serves a request that came after the
+    // signal, even when both are waiting.
     if (fds[0].revents & POLLIN) {
       signalfd_siginfo info;
       while (read(signals, &info, sizeof info) == sizeof info) {
         int signal_number = static_cast<int>(info.ssi_signo);
-        if (signal_number == SIGCHLD) {
+        if (signal_number == SIGHUP && !reload_path_.empty()) {
+          reload();
+        } else if (signal_number == SIGCHLD) {
           if (child > 0 && finished(child, status))
             stopping = true;
         } else if (child > 0) {
@@ -143,6 +141,14 @@ bool Server::serve(int signals, pid_t child, int& status, std::string& error) {
           status = stop_request(signal_number) ? 0 : 128 + signal_number;
         }
       }
+    }
+    if (fds[1].revents & POLLIN)
+      receive();
+    if (fds[1].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+      // Only an attached device can go (unplugged, or its far end closed): the pty's reader
+      // end is held open for the whole run.
+      error = line_.path + ": the line hung up";
+      return false;
     }
   }
   player_.stop();
@@ -212,6 +218,16 @@ void Server::drain() {
   }
   if (received_.ends_with(tail))
     received_.resize(received_.size() - tail.size());
+}
+
+void Server::reload() {
+  std::vector<Step> steps;
+  std::string error;
+  if (load_script(reload_path_, steps, error)) {
+    player_.replace(steps);
+  } else {
+    std::fprintf(stderr, "sensorsim: %s (the reply stays as it was)\n", error.c_str());
+  }
 }
 
 // Takes in what comes until the line has been quiet for kQuietMs (at most for the drain's

@@ -35,17 +35,24 @@ class Server {
   /// Every byte written to the line.
   const std::string& received() const { return received_; }
 
+  /// SIGHUP reads the script at `path` again for the replies after it, instead of stopping
+  /// the run or reaching the child. A script that cannot be read leaves the reply as it was,
+  /// with one line on standard error.
+  void reload_on_hangup(const std::string& path) { reload_path_ = path; }
+
  private:
   void receive(bool serving = true);
   void request(bool serving);
   void drain();
   void take_in_until_quiet();
+  void reload();
 
   const Line& line_;
   Report& report_;
   Player player_;
   std::string received_;
   int requests_ = 0;
+  std::string reload_path_;
 };
 
 }  // namespace sensorsim

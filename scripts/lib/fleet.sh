@@ -5,11 +5,17 @@
 #               sensorpoll-metrics); work  a fresh folder of the run
 # Each board is made of the pieces of a real one: its own simulated controller at the reader's
 # device path in a private mount namespace (sensorsim), cyclerun running sensorpoll-metrics
-# with the atomic write of deploy/busybox-metrics.inittab, and BusyBox httpd serving
+# --output as deploy/busybox-metrics.inittab does, and BusyBox httpd serving
 # deploy/'s CGI script on a loopback port of its own. Everything listens on 127.0.0.1 only.
 #   board_start NAME PERIOD SENSORSIM_ARGS...  starts board NAME (its runner and its server)
 #   board_stop_runner NAME                     stops its runner (the server goes on)
 #   board_start_runner NAME PERIOD ARGS...     starts its runner again, with another reply
+#   board_stop_server NAME                     stops its server: the board cannot be scraped
+#   board_start_server_again NAME              starts its server again, on its own port
+#   board_set_reply NAME SCRIPT                for a board whose simulated controller runs
+#                                              with --reload DIR/reply (DIR: board_dir NAME),
+#                                              the reply from the next request on: SCRIPT's
+#   board_dir NAME                             its folder
 #   board_port NAME                            its server's port
 #   board_passes NAME                          how many passes its runners have started
 #   fleet_stop                                 stops everything started, by process id,
@@ -77,15 +83,36 @@ board_port() {
   cat "$work/boards/$1/port"
 }
 
-# The server: BusyBox httpd on a free loopback port, with the project's CGI script and
-# httpd.conf (which allows 127.0.0.1); the document is the board's own file.
+# The server: BusyBox httpd on a free loopback port (or PORT), with the project's CGI script
+# and httpd.conf (which allows 127.0.0.1); the document is the board's own file.
 board_start_server() {
-  local dir=$1 port
-  port=$(free_port)
+  local dir=$1 port=${2:-}
+  [ -n "$port" ] || port=$(free_port)
   SENSORPOLL_DOCUMENT=$dir/sensorpoll.prom in_own_group busybox httpd -f -p "127.0.0.1:$port" \
     -h "$source_dir/deploy/www" -c "$source_dir/deploy/httpd.conf" >/dev/null 2>>"$dir/server.err"
   echo "$last_group" >"$dir/server.group"
   echo "$port" >"$dir/port"
+}
+
+board_stop_server() {
+  stop_group "$(<"$work/boards/$1/server.group")"
+}
+
+board_start_server_again() {
+  local dir=$work/boards/$1
+  board_start_server "$dir" "$(<"$dir/port")"
+}
+
+board_dir() {
+  echo "$work/boards/$1"
+}
+
+# The new script replaces the old one whole (a rename), then the controller reads it again.
+board_set_reply() {
+  local dir=$work/boards/$1
+  cp "$2" "$dir/reply.new"
+  mv "$dir/reply.new" "$dir/reply"
+  kill -HUP "$(<"$dir/runner.group")"
 }
 
 board_start() {
