@@ -46,9 +46,7 @@ function(first_cycles var n)
       PARENT_SCOPE)
 endfunction()
 
-# The quick start: what scripts/demo prints.
-run(quick-start 0 ${SOURCE_DIR}/scripts/demo ${BUILD_DIR})
-# The reports of the manual page, and sensorsim's log of the plain build's pass.
+# The reports of the README and the manual page, and sensorsim's log of the plain build's pass.
 run(plain-report 0 ${SENSORSIM} --log ${OUT_DIR}/sensorsim-log.txt ${reply} -- ${SENSORPOLL})
 run(verbose-report 0 ${SENSORSIM} ${reply} -- ${SENSORPOLL_VERBOSE})
 run(metrics-document 0 ${SENSORSIM} ${reply} -- ${SENSORPOLL_METRICS})
@@ -59,6 +57,27 @@ foreach(clock duration timestamp)
                         "${metrics-document}")
   endif()
 endforeach()
+# The README's excerpt of the document: its lines up to the flood device's value, the values
+# of the three devices.
+string(FIND "${metrics-document}" "\nsensorpoll_flood_raw{" at)
+if(at EQUAL -1)
+  message(FATAL_ERROR "the metrics document has no flood value:\n${metrics-document}")
+endif()
+string(SUBSTRING "${metrics-document}" 0 ${at} excerpt)
+string(SUBSTRING "${metrics-document}" ${at} -1 rest)
+string(REGEX MATCH "^\n[^\n]*\n" flood_line "${rest}")
+string(APPEND excerpt "${flood_line}")
+file(WRITE ${OUT_DIR}/metrics-excerpt.txt "${excerpt}")
+
+# The quick start: what scripts/demo prints, the plain and the verbose report, each followed by
+# its exit status. The README quotes the plain report and the manual page the verbose one, so
+# the demo's output is held to both here.
+run(quick-start 0 ${SOURCE_DIR}/scripts/demo ${BUILD_DIR})
+set(expected "== sensorpoll\n${plain-report}== exit status 0\n")
+string(APPEND expected "== sensorpoll-verbose\n${verbose-report}== exit status 0\n")
+if(NOT quick-start STREQUAL expected)
+  message(FATAL_ERROR "scripts/demo printed:\n${quick-start}\nnot the reports:\n${expected}")
+endif()
 
 # cyclerun against the simulated controller, two cycles five seconds apart.
 first_cycles(two_cycles 2)
@@ -71,6 +90,10 @@ string(REPLACE "sleeping 5 seconds." "sleeping 60 seconds." log "${cyclerun-5s}"
 file(WRITE ${OUT_DIR}/log-60s.txt "${log}")
 string(REGEX MATCH "executing program[.][.][.]\n.*restarting loop[.]\n" cycle "${log}")
 file(WRITE ${OUT_DIR}/cycle-60s.txt "${cycle}")
+# The first cycle of a log, from the runner's start to its first pause.
+string(REGEX MATCH "^starting loop[.]\n[^\n]*\n.*\nsleeping 60 seconds[.]\n" first "${log}")
+string(REGEX REPLACE "restarting loop[.]\n.*" "" first "${first}")
+file(WRITE ${OUT_DIR}/first-cycle-60s.txt "${first}")
 # A cycle on a board without the serial port, the reader's standard error in the log too.
 first_cycles(one_cycle 1)
 run(absent-line "141;0" ${SENSORSIM} --line absent ${reply} --
