@@ -68,6 +68,11 @@ string(SUBSTRING "${metrics-document}" ${at} -1 rest)
 string(REGEX MATCH "^\n[^\n]*\n" flood_line "${rest}")
 string(APPEND excerpt "${flood_line}")
 file(WRITE ${OUT_DIR}/metrics-excerpt.txt "${excerpt}")
+# The rest of the document, after the excerpt: docs/protocol.md quotes it, so the two documents
+# together show the whole document once.
+string(LENGTH "${excerpt}" excerpt_length)
+string(SUBSTRING "${metrics-document}" ${excerpt_length} -1 rest)
+file(WRITE ${OUT_DIR}/metrics-rest.txt "${rest}")
 
 # The quick start: what scripts/demo prints, the plain and the verbose report, each followed by
 # its exit status. The README quotes the plain report and the manual page the verbose one, so
