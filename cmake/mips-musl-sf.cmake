@@ -12,16 +12,7 @@ set(MIPS_TOOLCHAIN_PREFIX "mips-linux-gnu-" CACHE STRING "Prefix of the cross to
 set(MIPS_SYSROOT "" CACHE PATH "soft-float musl sysroot (empty: built by scripts/musl-sysroot)")
 set(MIPS_EMULATOR "qemu-mips-static" CACHE STRING "User-mode emulator for target programs")
 
-if(NOT MIPS_SYSROOT)
-  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/musl-sysroot" soft-float
-                  OUTPUT_VARIABLE sysroot_output RESULT_VARIABLE status)
-  if(NOT status EQUAL 0)
-    message(FATAL_ERROR "scripts/musl-sysroot soft-float failed; see its messages above")
-  endif()
-  string(REGEX MATCH "[^\n]+\n?$" sysroot "${sysroot_output}")
-  string(STRIP "${sysroot}" MIPS_SYSROOT)
-endif()
-
+set(MIPS_SYSROOT_SCRIPT musl-sysroot soft-float)
 set(toolchain_dir "${CMAKE_CURRENT_LIST_DIR}/../toolchain")
 cmake_path(NORMAL_PATH toolchain_dir)
 set(MIPS_LIBC_FLAGS "-mmusl -msoft-float -specs=${toolchain_dir}/mips-musl-sf.specs")

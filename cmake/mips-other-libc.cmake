@@ -1,7 +1,8 @@
 # What a toolchain file for a C library other than glibc needs when its compiler is one built
 # for glibc, such as Debian's (g++-mips-linux-gnu): included by cmake/mips-uclibc.cmake and
 # cmake/mips-musl.cmake after their settings, with
-#   MIPS_SYSROOT_SCRIPT  the script that builds the sysroot when MIPS_SYSROOT is empty
+#   MIPS_SYSROOT_SCRIPT  the script that builds the sysroot when MIPS_SYSROOT is empty, and its
+#                        arguments (a list)
 #   MIPS_LIBC_FLAGS      the options that make the compiler and its driver use that C library
 #   MIPS_LIBC_CXX_FLAGS  C++ compile options that its headers need (may be empty)
 # A copy of those files for a board SDK, whose compiler knows its C library, needs none of it.
@@ -9,10 +10,11 @@
 # Each configure run asks the script again (a cached sysroot costs nothing), so a changed
 # configuration of the C library reaches an existing build directory too.
 if(NOT MIPS_SYSROOT)
-  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/${MIPS_SYSROOT_SCRIPT}"
+  list(POP_FRONT MIPS_SYSROOT_SCRIPT script)
+  execute_process(COMMAND "${CMAKE_CURRENT_LIST_DIR}/../scripts/${script}" ${MIPS_SYSROOT_SCRIPT}
                   OUTPUT_VARIABLE sysroot_output RESULT_VARIABLE status)
   if(NOT status EQUAL 0)
-    message(FATAL_ERROR "scripts/${MIPS_SYSROOT_SCRIPT} failed; see its messages above")
+    message(FATAL_ERROR "scripts/${script} ${MIPS_SYSROOT_SCRIPT} failed; see its messages above")
   endif()
   string(REGEX MATCH "[^\n]+\n?$" sysroot "${sysroot_output}")
   string(STRIP "${sysroot}" MIPS_SYSROOT)

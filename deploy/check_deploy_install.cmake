@@ -14,18 +14,8 @@
 # START_SCRIPTS_DIR is the Buildroot package's folder; a source tree without it is checked
 # without the start scripts. Prints every problem, then fails if there was one.
 cmake_minimum_required(VERSION 3.18)
-
-foreach(var BUILD_DIR STAGE_DIR DEPLOY_DIR START_SCRIPTS_DIR)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "check_deploy_install: ${var} is not set")
-  endif()
-endforeach()
-
-set(problems "")
-macro(problem text)
-  list(APPEND problems "${text}")
-  message("${text}")
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/../cmake/check_script.cmake)
+require_variables(check_deploy_install BUILD_DIR STAGE_DIR DEPLOY_DIR START_SCRIPTS_DIR)
 
 # install_into DIR PREFIX [COMPONENT]: cmake --install of the build into DIR (DESTDIR).
 function(install_into dir prefix)
@@ -194,9 +184,6 @@ foreach(case "/usr/local:usr/local/etc" "/opt/sensorpoll:etc/opt/sensorpoll" "/:
 endforeach()
 
 file(REMOVE_RECURSE ${STAGE_DIR})
-if(problems)
-  list(LENGTH problems count)
-  message(FATAL_ERROR "${count} deploy files not where their lines read them")
-endif()
+end_on_problems("deploy files not where their lines read them")
 list(LENGTH installed count)
 message(STATUS "deploy install: ${count} files where the lines read them; programs: ${started_by}")

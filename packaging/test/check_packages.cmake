@@ -14,18 +14,8 @@
 #   listen interface was chosen already.
 # Prints every disagreement, then fails if there was one.
 cmake_minimum_required(VERSION 3.18)
-
-foreach(var VERSION PROGRAMS OPTIONS PACKAGING_DIR DEPLOY_DIR)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "check_packages: ${var} is not set")
-  endif()
-endforeach()
-
-set(problems "")
-macro(problem text)
-  list(APPEND problems "${text}")
-  message("${text}")
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/check_script.cmake)
+require_variables(check_packages VERSION PROGRAMS OPTIONS PACKAGING_DIR DEPLOY_DIR)
 
 set(buildroot_dir ${PACKAGING_DIR}/buildroot/package/sensorpoll)
 set(openwrt_dir ${PACKAGING_DIR}/openwrt/sensorpoll)
@@ -133,8 +123,5 @@ while(defaults_cases)
   endif()
 endwhile()
 
-if(problems)
-  list(LENGTH problems count)
-  message(FATAL_ERROR "${count} disagreements between the packages and the project")
-endif()
+end_on_problems("disagreements between the packages and the project")
 message(STATUS "packages agree with the project: version ${VERSION}, programs ${PROGRAMS}")

@@ -10,18 +10,8 @@
 # succeeds and builds the programs alone; asking for the tests as well (SENSORPOLL_TESTS=ON)
 # fails and says what is missing. Prints every problem, then fails if there was one.
 cmake_minimum_required(VERSION 3.18)
-
-foreach(var MAKEFILE SOURCE_DIR WORK_DIR GENERATOR CXX)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "configure_source_package: ${var} is not set")
-  endif()
-endforeach()
-
-set(problems "")
-macro(problem text)
-  list(APPEND problems "${text}")
-  message("${text}")
-endmacro()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/check_script.cmake)
+require_variables(configure_source_package MAKEFILE SOURCE_DIR WORK_DIR GENERATOR CXX)
 
 file(READ ${MAKEFILE} makefile)
 if(NOT makefile MATCHES "\nPKG_FILE_DEPENDS:=\\$\\(addprefix \\$\\(SENSORPOLL_SOURCE_TREE\\)/, *\\\\\n([^)]*)\\)")
@@ -72,9 +62,6 @@ if(NOT problems)
   endif()
 endif()
 
-if(problems)
-  list(LENGTH problems count)
-  message(FATAL_ERROR "${count} problems with the source as the OpenWrt package unpacks it")
-endif()
+end_on_problems("problems with the source as the OpenWrt package unpacks it")
 message(STATUS "the source without tests/ and packaging/ configures with BUILD_TESTING=ON "
                "and builds the programs alone")

@@ -82,6 +82,7 @@ main() {
     '/cgi-bin/metrics/etc/passwd'; do
     response=$(fetch -H 'SENSORPOLL_DOCUMENT: /etc/passwd' "$url$path")
     age_within "$response" 30 33 || fail "GET $path: no age of 30 to 33 s in the response"
+    # shellcheck disable=SC2001  # a line of a multi-line text, anchored at its start
     expect_same "GET $path" "$expected" \
       "$(sed 's/^\(sensorpoll_document_age_seconds\) .*/\1 AGE/' <<<"$response")"
   done

@@ -20,11 +20,8 @@
 # reason otherwise.
 cmake_minimum_required(VERSION 3.25)
 
-foreach(var PROGRAM READELF STRIP BUDGET)
-  if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
-    message(FATAL_ERROR "check_board_fit: ${var} is not set")
-  endif()
-endforeach()
+include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/check_script.cmake)
+require_variables(check_board_fit PROGRAM READELF STRIP BUDGET)
 if(NOT EXISTS "${PROGRAM}")
   message(FATAL_ERROR "check_board_fit: no program at ${PROGRAM}")
 endif()
