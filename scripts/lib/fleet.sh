@@ -42,8 +42,13 @@ stop_group() {
 }
 
 fleet_stop() {
-  local group
+  local group file
   prometheus_stop
+  # A server or runner started again in a subshell (a scenario run in the background) is known
+  # only by its board's files.
+  for file in "$work"/boards/*/server.group "$work"/boards/*/runner.group; do
+    [ -e "$file" ] && started_groups+=("$(<"$file")")
+  done
   for group in "${started_groups[@]}"; do stop_group "$group"; done
   # A pass that the signal caught ends within the reader's watchdog; give the groups a moment,
   # then make sure.
