@@ -1,6 +1,6 @@
 // A 32-bit time_t (uClibc-ng 1.0.35 on a 32-bit port; glibc too unless built with
-// _TIME_BITS=64) wraps on 2038-01-19. There the clock is read with the kernel's 64-bit call (Linux 5.1 and
-// later), and with the C library's own only on a kernel that lacks it.
+// _TIME_BITS=64) wraps on 2038-01-19. There the clock is read with the kernel's 64-bit call
+// (Linux 5.1 and later), and with the C library's own only on a kernel that lacks it.
 #include "unix_time.h"
 
 #include <sys/syscall.h>
