@@ -4,7 +4,7 @@
 # that leaves nothing to check, a failed build, ends the job at once, the same way).
 #   job                      the job's name, for its messages (the script's; a job with
 #                            several runs sets it to the run)
-#   problem TEXT...          notes one problem of the job
+#   problem TEXT...          notes one problem of the job (once)
 #   without_test_tools ARG.. runs the job again (ARG... its arguments) in a private mount
 #                            namespace where GoogleTest, valgrind, mandoc and groff cannot be
 #                            found, as on a board SDK's build machine; returns there
@@ -23,7 +23,12 @@ job=${0##*/}
 say() { echo "$job: $*" >&2; }
 
 problems=()
-problem() { problems+=("$*"); }
+# A problem that two checks find (a file missing before and after a finalisation) is noted once.
+problem() {
+  local noted
+  for noted in "${problems[@]}"; do [ "$noted" != "$*" ] || return 0; done
+  problems+=("$*")
+}
 end_job() {
   local status=$?
   trap - EXIT
@@ -200,7 +205,7 @@ check_hardening() {
 image_strip=""
 check_tree() {
   local run=$1 library=$2 hardening=$3 dir=$4 facts=$5 program path name headers size zeros xz
-  local budget fit stack_checked=no
+  local budget fit reason stack_checked=no
   shift 5
   check_files "$dir" "$@"
   for program in "$@"; do
@@ -221,8 +226,9 @@ check_tree() {
     if ! fit=$(cmake -DPROGRAM="$path" -DREADELF="$readelf" -DSTRIP="$strip" \
       -DBUDGET=$((budget + zeros)) -DINTERPRETER="${loaders[$library]}" -DWORK_DIR="$work" \
       -P "$root/tests/target/check_board_fit.cmake" 2>&1); then
+      reason=$(sed -n 's/.*does not fit the board: //p' <<<"$fit")
       problem "$program does not fit the board ($zeros bytes of alignment zeros allowed" \
-        "for): $(grep -o 'does not fit the board: .*' <<<"$fit" || echo "$fit")"
+        "for): ${reason:-$fit}"
     fi
     if [ -n "$image_strip" ]; then
       "$image_strip" "$path"
