@@ -43,7 +43,8 @@ trap end_job EXIT
 
 # The sysroots, as scripts/stage-sdk exports them; a job run by itself asks the scripts that
 # build them (each cached).
-if [ -z "${SDK_UCLIBC_SYSROOT:-}" ]; then
+if [ -z "${SDK_UCLIBC_SYSROOT:-}" ] || [ -z "${SDK_MUSL_SYSROOT:-}" ] ||
+  [ -z "${SDK_MUSL_SF_SYSROOT:-}" ]; then
   SDK_UCLIBC_SYSROOT=$("$root/scripts/uclibc-sysroot" | tail -n 1)
   SDK_MUSL_SYSROOT=$("$root/scripts/musl-sysroot" | tail -n 1)
   SDK_MUSL_SF_SYSROOT=$("$root/scripts/musl-sysroot" soft-float | tail -n 1)
