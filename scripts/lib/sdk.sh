@@ -2,12 +2,13 @@
 # each problem that a check finds and goes on, so that one run shows them all; at its exit it
 # prints every problem it noted, together, and ends with status 1 if there was one (a step
 # that leaves nothing to check, a failed build, ends the job at once, the same way).
-#   job                      the job's name, for its messages (the script's; a job with
-#                            several runs sets it to the run)
+#   job                      the job's name, which say and fail put before their text (the
+#                            script's; a job with several runs sets it to the run)
 #   problem TEXT...          notes one problem of the job (once)
-#   without_test_tools ARG.. runs the job again (ARG... its arguments) in a private mount
-#                            namespace where GoogleTest, valgrind, mandoc and groff cannot be
-#                            found, as on a board SDK's build machine; returns there
+#   without_test_tools ARG.. starts the job again (ARG... its arguments) in a private mount
+#                            namespace, where it covers GoogleTest, valgrind, mandoc and groff
+#                            as a board SDK's build machine lacks them, checks that they cannot
+#                            be found, and returns
 #   copy_source DEST         the source as an SDK unpacks it, into DEST
 #   staged PROGRAM...        the files that an install stages for each program, a path a line
 #   check_files DIR FILE...  DIR holds exactly FILE... (paths under DIR)
