@@ -12,7 +12,7 @@ set(BOARD_BUDGET_sensorpoll-verbose 11000)
 # temporary file, fsync and rename) adds some 2.8 KB, a third of it the C library's calls it
 # imports, and the renderer's explicit calls (one a line, for reading) some 250 bytes more
 # (700 under PIE) than its format language took. The budget holds every SDK's build
-# (scripts/stage-sdk; the largest, Buildroot on musl, 17,868 bytes).
+# (scripts/stage-sdk measures each; docs/building.md has the table).
 set(BOARD_BUDGET_sensorpoll-metrics 18000)
 set(BOARD_BUDGET_cyclerun 5000)
 # A C library small enough to link in whole gives each static program a budget too, and a

@@ -1,6 +1,6 @@
 // The line for one pass alone: two passes on one line would each take part of the other's
 // reply (and the second pass's setup would discard what the controller had sent the first),
-// and report wrong readings as good ones.
+// and report wrong readings as good ones. docs/protocol.md ("The lock") tells the user.
 #pragma once
 
 /// Holds the open line `fd` for this pass (the pass waits kLineWaitSeconds, pass.h), with an

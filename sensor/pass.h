@@ -4,7 +4,8 @@
 // A pass pauses before and after its request, then reads the reply under the watchdog; an
 // alarm lets an ending pass go on writing its report for the output grace. Another pass waits
 // for the line longer than that whole pass can hold it, so a pass that gives up on the line
-// has met one that is stuck, never one that is merely slow.
+// has met one that is stuck, never one that is merely slow. docs/protocol.md explains each
+// bound to the user.
 #pragma once
 
 #include <unistd.h>

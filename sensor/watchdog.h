@@ -1,14 +1,8 @@
 // The pass's watchdog: a pass that has not ended this many seconds after it was armed ends
-// with the watchdog's report ("ERROR: Cannot connect to sensors" in the text builds) and exit
-// status kPassFailed (pass.h, which holds its bounds).
-//
-// The watchdog's report is put out only while the pass waits on the line (or at the end of
-// the pass), never in the middle of a print, so it always follows the earlier output whole.
-// An alarm that comes while the pass prints, or while standard output holds a write of the
-// report back, lets the print go on for a short grace: the pass ends at its next wait on the
-// line or at its end, as above. A standard output that holds it back past the grace (a pipe
-// nobody reads) ends the process there and then, without the watchdog's report: it could only
-// come before report output that is still waiting, and nothing already out is cut into.
+// with the watchdog's report and exit status kPassFailed (pass.h, which holds its bounds).
+// What the user sees of it, the output grace and the start bound is docs/protocol.md's
+// ("The watchdog", "The grace", "The start bound"); watchdog.cpp says how the signal handler
+// keeps to it.
 #pragma once
 
 /// SIGALRM's handler.
