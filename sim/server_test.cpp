@@ -145,8 +145,9 @@ TEST_F(Sensorsim, PacingSpreadsTheReplyAtTheRate) {
   r = sim(concat({reply, "--"}, probe(kDefaultDevice, actions)));
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_LT(std::stoi(r.out.substr(r.out.rfind('\n', r.out.size() - 2) + 1)), 900);
-  // A script's own rate: 2 bytes, a burst of 4 in one write, 2 bytes, at 20 bytes a second.
-  r = sim(concat({script("rate 200\n\"AB\"\nburst \"CDEF\"\n\"GH\"\n"), "--"},
+  // A script's own rate: 2 bytes, a burst of 4 in one write, 2 bytes, at 5 bytes a second
+  // (a gap of 200 ms, which a loaded machine's scheduling does not close).
+  r = sim(concat({script("rate 50\n\"AB\"\nburst \"CDEF\"\n\"GH\"\n"), "--"},
                  probe(kDefaultDevice, {"send", "52", "chunks", "8", "5"})));
   EXPECT_EQ(r.out, "1 1 4 1 1\n");
   // A pause delays what follows it.
