@@ -1,0 +1,46 @@
+# Fails when two configure presets of CMakePresets.json build in one folder: the second's
+# cache would take the first's over, and a `ctest --preset` run could test the other's
+# programs. A preset's folder is its own binaryDir or the nearest inherited one, with
+# ${presetName} standing for its own name.
+file(READ "${SOURCE_DIR}/CMakePresets.json" presets)
+string(JSON count LENGTH "${presets}" configurePresets)
+math(EXPR last "${count} - 1")
+
+foreach(index RANGE ${last})
+  string(JSON name GET "${presets}" configurePresets ${index} name)
+  string(JSON dir ERROR_VARIABLE no_dir GET "${presets}" configurePresets ${index} binaryDir)
+  string(JSON parent ERROR_VARIABLE no_parent GET "${presets}" configurePresets ${index} inherits)
+  set(dir_of_${name} "")
+  if(NOT no_dir)
+    set(dir_of_${name} "${dir}")
+  endif()
+  set(parent_of_${name} "")
+  if(NOT no_parent)
+    set(parent_of_${name} "${parent}")
+  endif()
+  list(APPEND names "${name}")
+endforeach()
+
+set(problems "")
+foreach(name IN LISTS names)
+  set(at "${name}")
+  set(dir "")
+  while(dir STREQUAL "" AND NOT at STREQUAL "")
+    set(dir "${dir_of_${at}}")
+    set(at "${parent_of_${at}}")
+  endwhile()
+  if(dir STREQUAL "")
+    continue() # a hidden base preset, never configured itself
+  endif()
+  string(REPLACE "\${presetName}" "${name}" dir "${dir}")
+  string(MAKE_C_IDENTIFIER "${dir}" key)
+  if(DEFINED owner_${key})
+    string(APPEND problems "presets ${owner_${key}} and ${name} both build in ${dir}\n")
+  else()
+    set(owner_${key} "${name}")
+  endif()
+endforeach()
+
+if(problems)
+  message(FATAL_ERROR "${problems}")
+endif()
