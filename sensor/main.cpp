@@ -44,7 +44,7 @@ int keep_off_standard_streams(int fd) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  arm_watchdog(kStartSeconds);
+  arm_watchdog(kStartSeconds, report_watchdog);
   report_begin();
   if (!report_arguments(argc, argv))
     exit(kPassFailed);
@@ -72,7 +72,7 @@ int main(int argc, char** argv) {
   report_request_written(kRequest);
   usleep(kPauseAfterRequest);
 
-  arm_watchdog(kWatchdogSeconds);
+  arm_watchdog(kWatchdogSeconds, report_watchdog);
   read_port(fd, 1);
   read_port(fd, 2);
   // An alarm that came after the last read, outside any wait on the line, ends the pass with

@@ -4,10 +4,7 @@
 // A new format is one more renderer.
 #pragma once
 
-#include <cstdint>
-
-#include "device_read.h"
-#include "port_record.h"
+#include "reading.h"
 
 #ifndef SENSORPOLL_VERBOSE
 #define SENSORPOLL_VERBOSE 0

@@ -1,6 +1,7 @@
 // SIGALRM handling for the watchdog; the only place that speaks signals.
 //
-// The handler puts out the watchdog's report (report.h) and ends the process. A text report
+// The handler puts out the watchdog's report (the expiry action that main hands over) and ends
+// the process. A text report
 // is printed with stdio, which is sound only where the signal has not interrupted stdio
 // itself: there it would mix its line into a half-written buffer, or lose or repeat output.
 // So the handler ends the pass at once only while the pass waits in a read of the line
@@ -17,7 +18,6 @@
 #include <unistd.h>
 
 #include "pass.h"
-#include "report.h"
 
 namespace {
 
@@ -30,9 +30,14 @@ enum State : sig_atomic_t {
 volatile sig_atomic_t state = kWatching;
 volatile sig_atomic_t waiting_on_line = 0;
 
+// Set before the alarm is, and read by the handler only.
+WatchdogExpiry volatile expiry = nullptr;
+
 [[noreturn]] void report_and_end() {
   state = kEnding;
-  report_watchdog();
+  if (expiry != nullptr)
+    expiry();
+  _exit(kPassFailed);
 }
 
 }  // namespace
@@ -46,7 +51,8 @@ void alarm_wakeup(int) {
   state = kDue;
 }
 
-void arm_watchdog(unsigned seconds) {
+void arm_watchdog(unsigned seconds, WatchdogExpiry expire) {
+  expiry = expire;
   // Static, so zero from the start (and no call to clear it): every field it uses is set here.
   static struct sigaction action;
   action.sa_handler = alarm_wakeup;
@@ -77,6 +83,6 @@ void watchdog_check() {
 void watchdog_ending() {
   if (state == kWatching) {
     state = kEnding;
-    arm_watchdog(kOutputGraceSeconds);
+    arm_watchdog(kOutputGraceSeconds, expiry);
   }
 }

@@ -8,9 +8,14 @@
 /// SIGALRM's handler.
 void alarm_wakeup(int signal_number);
 
+/// What the watchdog does when it ends the pass: puts out the report with its ending and ends
+/// the process. `main` hands it over (the report's report_watchdog), so that the watchdog
+/// knows nothing of the report; should it return, the process ends all the same.
+using WatchdogExpiry = void (*)();
+
 /// Installs alarm_wakeup and sets the alarm, in place of one set before; it is never
-/// cancelled. An alarm that has come before stays due.
-void arm_watchdog(unsigned seconds);
+/// cancelled. An alarm that has come before stays due. When it ends the pass, `expire` runs.
+void arm_watchdog(unsigned seconds, WatchdogExpiry expire);
 
 /// Lets an alarm that is due, or comes, end the process (around a wait on the line).
 void watchdog_open();

@@ -12,6 +12,7 @@
 
 #include "expected_report.h"
 #include "pass.h"
+#include "report.h"
 
 namespace {
 
@@ -33,8 +34,8 @@ TEST(WatchdogDeathTest, AnAlarmWhileWaitingOnTheLineEndsThePassWithItsReport) {
   EXPECT_EXIT(
       {
         output_to_error();
-        arm_watchdog(60);
-        arm_watchdog(1);  // in place of the first
+        arm_watchdog(60, report_watchdog);
+        arm_watchdog(1, report_watchdog);  // in place of the first
         watchdog_open();
         for (;;) pause();
       },
@@ -45,7 +46,7 @@ TEST(WatchdogDeathTest, AnAlarmOutsideAWaitEndsThePassAtTheNextCheck) {
   EXPECT_EXIT(
       {
         output_to_error();
-        arm_watchdog(1);
+        arm_watchdog(1, report_watchdog);
         // The alarm cuts the sleep short and is held back: the pass goes on to its check.
         usleep(1500000);
         printf("printed after the alarm\n");
@@ -60,7 +61,7 @@ TEST(WatchdogDeathTest, AnAlarmOutsideAWaitEndsThePassAtTheNextWait) {
   EXPECT_EXIT(
       {
         output_to_error();
-        arm_watchdog(1);
+        arm_watchdog(1, report_watchdog);
         usleep(1500000);
         watchdog_open();
         _exit(0);
@@ -72,7 +73,7 @@ TEST(WatchdogDeathTest, BeforeTheAlarmTheChecksAndWaitsLetThePassGoOn) {
   EXPECT_EXIT(
       {
         output_to_error();
-        arm_watchdog(2);
+        arm_watchdog(2, report_watchdog);
         watchdog_check();
         watchdog_open();
         watchdog_close();
