@@ -161,6 +161,8 @@ foreach(name IN LISTS start_scripts)
   list(APPEND started_by ${programs})
 endforeach()
 list(REMOVE_DUPLICATES started_by)
+# BusyBox's applets in front of httpd, which the board's BusyBox has (as it has httpd).
+list(REMOVE_ITEM started_by /usr/bin/tcpsvd /usr/bin/timeout)
 foreach(program IN LISTS started_by)
   if(NOT EXISTS ${stage}${program})
     problem("${program} is started by a line of deploy/ or a start script, not installed")
