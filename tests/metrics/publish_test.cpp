@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -361,6 +362,51 @@ TEST_F(Publish, TemporaryFileIsPrivateUntilTheDocumentIsWhole) {
   waitpid(pass, &status, 0);
   ASSERT_TRUE(seen) << "no temporary file within 5 s";
   EXPECT_EQ(made.st_mode & 0777, 0600u);
+}
+
+// A system call of publishing that fails leaves nothing in the folder: flock on a file system
+// without locks (which would leave a file at every temporary name), ftruncate; one that a
+// signal interrupts is made again, and the document is published (fsync, write). The faults are
+// the system calls' own, from a library that the program loads.
+TEST_F(Publish, FailedSystemCallsLeaveNothingBehind) {
+  const char* library = std::getenv("PUBLISH_FAULT_LIBRARY");
+  if (library == nullptr || library[0] == '\0')
+    GTEST_SKIP() << "no fault library for these programs under test (another build's)";
+  const struct {
+    const char* fault;
+    const char* error;  // nullptr: published
+  } kFaults[] = {
+      {"flock", "No locks available"},
+      {"ftruncate", "Input/output error"},
+      {"fsync-eintr", nullptr},
+      {"write-eintr", nullptr},
+  };
+  for (const auto& fault : kFaults) {
+    SCOPED_TRACE(fault.fault);
+    const std::string folder = path("case");
+    run({"rm", "-rf", folder});
+    ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+    const std::string document = folder + "/sensorpoll.prom";
+    std::vector<std::string> argv = reader_command(
+        kMetrics, {tool_path("SENSORSIM_EXAMPLES") + "/example.reply"}, {"--output", document});
+    // The program's own environment, not the simulated controller's.
+    const auto program = std::find(argv.begin(), argv.end(), "--");
+    ASSERT_NE(program, argv.end());
+    argv.insert(program + 1, {"env", std::string("LD_PRELOAD=") + library,
+                              std::string("PUBLISH_FAULT=") + fault.fault});
+    Outcome outcome = run(argv);
+    EXPECT_EQ(outcome.out, "");
+    if (fault.error != nullptr) {
+      EXPECT_EQ(outcome.err, "sensorpoll-metrics: cannot write the report to " + document + ": " +
+                                 fault.error + "\n");
+      EXPECT_EQ(outcome.status, 255);
+      EXPECT_EQ(run({"ls", "-A", folder}).out, "");
+    } else {
+      EXPECT_EQ(outcome.err, "");
+      EXPECT_EQ(outcome.status, 0);
+      EXPECT_EQ(run({"ls", "-A", folder}).out, "sensorpoll.prom\n");
+    }
+  }
 }
 
 // The folder full once the first document is in: each pass after it says that its document
