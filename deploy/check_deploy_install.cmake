@@ -3,6 +3,8 @@
 # - exactly the expected files, the CGI script executable;
 # - httpd's folder (-h) and settings (-c), as the inittab line, the systemd unit and the start
 #   script give them, the same in all three and installed there;
+# - the server's limits, tcpsvd's options (connections in all and per client, its user, its
+#   port) and timeout's seconds per request, the same in all three;
 # - the log that the reading's lines append to, the same in each, is the one logrotate rotates;
 # - the document that the metrics lines publish (--output) is the one the CGI script serves;
 # - every program a line starts is installed by the build (its default component);
@@ -105,6 +107,25 @@ if(forms GREATER 1)
   problem("httpd is started with different folders or settings: ${httpd_dirs}")
 endif()
 
+# The server's limits: the start script holds tcpsvd's options and timeout's seconds in
+# settings of their own, the inittab line and the unit on the command line.
+set(limits "")
+foreach(source IN LISTS httpd_sources)
+  file(READ ${source} text)
+  if(text MATCHES "SENSORPOLL_TCPSVD_ARGS=\"([^\"]+)\".*SENSORPOLL_HTTPD_TIMEOUT=\"([0-9]+)\"")
+    list(APPEND limits "${CMAKE_MATCH_1} timeout ${CMAKE_MATCH_2}")
+  elseif(text MATCHES "/usr/bin/tcpsvd ([^\n]+) /usr/bin/timeout ([0-9]+) /usr/sbin/httpd -i ")
+    list(APPEND limits "${CMAKE_MATCH_1} timeout ${CMAKE_MATCH_2}")
+  else()
+    problem("${source}: no tcpsvd ... timeout N httpd -i")
+  endif()
+endforeach()
+list(REMOVE_DUPLICATES limits)
+list(LENGTH limits forms)
+if(forms GREATER 1)
+  problem("the server is started with different limits: ${limits}")
+endif()
+
 # The log: appended to by each form of the reading's line, rotated by logrotate.
 set(logs "")
 read_line(line ${DEPLOY_DIR}/busybox.inittab ">>[^ ]+")
@@ -161,6 +182,8 @@ foreach(name IN LISTS start_scripts)
   list(APPEND started_by ${programs})
 endforeach()
 list(REMOVE_DUPLICATES started_by)
+# BusyBox's applets in front of httpd, which the board's BusyBox has (as it has httpd).
+list(REMOVE_ITEM started_by /usr/bin/tcpsvd /usr/bin/timeout)
 foreach(program IN LISTS started_by)
   if(NOT EXISTS ${stage}${program})
     problem("${program} is started by a line of deploy/ or a start script, not installed")

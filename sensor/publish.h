@@ -12,9 +12,11 @@
 bool write_all(int fd, const char* text, size_t size);
 
 /// Gets this pass ready to publish to `path`: takes a temporary file in its folder that no
-/// other pass holds, and removes those that passes killed before their end left there. False
-/// when it cannot (errno says why).
-bool publish_open(const char* path);
+/// other pass holds, and removes those that passes killed before their end left there. A file
+/// at a temporary name that no pass of this user can have made is left as it is, and
+/// `left_alone` is called with its path. False when it cannot (then `refusal` says why, or is
+/// null and errno says why); nothing is left in the folder then.
+bool publish_open(const char* path, void (*left_alone)(const char* name), const char** refusal);
 
 /// Writes the document, `size` bytes from `text`, to the temporary file and moves it over the
 /// path. False when a step fails (errno says why): the path then keeps what it had, and the

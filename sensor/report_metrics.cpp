@@ -441,6 +441,14 @@ void say_not_published() {
   write_all(STDERR_FILENO, "\n", 1);
 }
 
+// A file at one of the temporary names that this pass did not make and leaves as it is.
+void say_left_alone(const char* name) {
+  fprintf(stderr,
+          "sensorpoll-metrics: %s is no temporary file of this user's (a regular file with one "
+          "link): left as it is\n",
+          name);
+}
+
 }  // namespace
 
 void report_begin() {
@@ -461,9 +469,13 @@ bool report_arguments(int argc, char** argv) {
     return true;
   if (argc == 3 && strcmp(argv[1], "--output") == 0 && argv[2][0] != '\0') {
     output = argv[2];
-    if (publish_open(output))
+    const char* refusal = nullptr;
+    if (publish_open(output, say_left_alone, &refusal))
       return true;
-    fprintf(stderr, "sensorpoll-metrics: cannot write the report to %s: %m\n", output);
+    if (refusal != nullptr)
+      fprintf(stderr, "sensorpoll-metrics: cannot write the report to %s: %s\n", output, refusal);
+    else
+      fprintf(stderr, "sensorpoll-metrics: cannot write the report to %s: %m\n", output);
     return false;
   }
   fprintf(stderr, "usage: sensorpoll-metrics [--output FILE]\n");

@@ -16,7 +16,7 @@ folder=$out/served
 mkdir -p "$folder"
 # A folder of one document and its temporary file; for the full case, so small that filling it
 # leaves no room for a second document.
-mount -t tmpfs -o size=16k tmpfs "$folder" || exit 1
+mount -t tmpfs -o size=16k,mode=0755 tmpfs "$folder" || exit 1
 DOCUMENT=$folder/sensorpoll.prom
 export DOCUMENT
 metrics="${TEST_EMULATOR:+$TEST_EMULATOR }${SENSORPOLL_METRICS:?}"

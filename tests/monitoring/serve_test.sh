@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The board's metrics server as it runs there: BusyBox httpd with the project's httpd.conf and
 # CGI script. Checks the whole response to a scrape (status, headers, the document, its age),
-# that promtool finds the served document valid, a board without a document yet, requests that
+# that promtool finds the served document valid, a board without a document yet, HEAD and the
+# methods refused, requests that
 # try to name another file, and a client that the allow-list turns away. The document is what COMMAND prints (a pass of the metrics build).
 # Usage: serve_test.sh DEPLOY_DIR COMMAND...
 set -euo pipefail
@@ -48,6 +49,15 @@ start_server() {
 fetch() {
   curl -s -i "$@"
 }
+# The whole response to the request line LINE, as the server sent it (curl reads no body after
+# a HEAD).
+raw_request() {
+  local port=${url##*:}
+  exec 3<>"/dev/tcp/127.0.0.1/$port"
+  printf '%s\r\n\r\n' "$1" >&3
+  cat <&3
+  exec 3<&-
+}
 # Whether the response gives the document an age within [LOW, HIGH] seconds.
 age_within() {
   local response=$1 low=$2 high=$3 age
@@ -91,6 +101,17 @@ main() {
   local lint
   lint=$(fetch "$url/cgi-bin/metrics" | sed '1,/^\r$/d' | promtool check metrics 2>&1) ||
     fail "promtool check metrics on the served document: $lint"
+
+  # HEAD: the headers of a scrape and no body. Any other method is refused (405), with the
+  # methods that are served.
+  response=$(raw_request "HEAD /cgi-bin/metrics HTTP/1.0")
+  expect_same "HEAD" "$header" "$response"
+  local method not_allowed
+  not_allowed=$(printf 'HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nOnly GET and HEAD are served here.')
+  for method in PUT DELETE TRACE OPTIONS POST; do
+    response=$(fetch -X "$method" --data-binary x "$url/cgi-bin/metrics")
+    expect_same "$method" "$not_allowed" "$response"
+  done
 
   # The server itself turns away a path that leaves its folder.
   response=$(fetch --path-as-is "$url/cgi-bin/metrics/../../../../etc/passwd")

@@ -60,12 +60,15 @@ endef
 # BusyBox httpd serves the document: its applet, CGI (the document is the CGI script's
 # output), -u (the script runs as nobody) and the A:/D: allow-list of httpd.conf. Buildroot's
 # default BusyBox configuration has all four off, and BR2_PACKAGE_BUSYBOX_HTTPD turns on the
-# applet alone.
+# applet alone. tcpsvd (the connections' limits, in front of httpd -i) and timeout (each
+# request's time) are BusyBox's too.
 define SENSORPOLL_HTTPD_BUSYBOX_CONFIG_FIXUPS
 	$(call KCONFIG_ENABLE_OPT,CONFIG_HTTPD)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_CGI)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_SETUID)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_ACL_IP)
+	$(call KCONFIG_ENABLE_OPT,CONFIG_TCPSVD)
+	$(call KCONFIG_ENABLE_OPT,CONFIG_TIMEOUT)
 endef
 endif
 
