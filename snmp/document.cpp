@@ -11,8 +11,7 @@ struct Text {
 };
 
 bool is(Text text, const char* word) {
-  const size_t size = strlen(word);
-  return text.size == size && memcmp(text.data, word, size) == 0;
+  return text_is(text.data, text.size, word);
 }
 
 struct Labels {
@@ -103,11 +102,7 @@ bool parse_fixed(Text text, int places, bool round, int64_t* out) {
 }
 
 bool parse_int32(Text text, int places, int32_t* out) {
-  int64_t value;
-  if (!parse_fixed(text, places, true, &value) || value < INT32_MIN || value > INT32_MAX)
-    return false;
-  *out = static_cast<int32_t>(value);
-  return true;
+  return parse_scaled(text.data, text.size, places, out);
 }
 
 uint32_t clamp_unsigned(int64_t value) {
@@ -157,16 +152,6 @@ Failure parse_failure(Text text) {
   return Failure::kNone;
 }
 
-// <0, 0, >0: the order of the table's index (path length, path, position).
-int compare_place(const DevicePlace& a, const DevicePlace& b) {
-  if (a.path_length != b.path_length)
-    return a.path_length - b.path_length;
-  const int steps = memcmp(a.path, b.path, a.path_length);
-  if (steps != 0)
-    return steps;
-  return a.position - b.position;
-}
-
 // Where `place` is or would go among the rows.
 int lower_bound(const Document& document, const DevicePlace& place) {
   int low = 0, high = document.row_count;
@@ -198,8 +183,7 @@ DeviceRow* device_row(Document* document, const Labels& labels) {
     ++document->rows_left_out;
     return nullptr;
   }
-  memmove(&document->rows[at + 1], &document->rows[at],
-          sizeof(DeviceRow) * static_cast<size_t>(document->row_count - at));
+  for (int i = document->row_count; i > at; --i) document->rows[i] = document->rows[i - 1];
   ++document->row_count;
   DeviceRow* row = &document->rows[at];
   *row = {};
@@ -272,6 +256,30 @@ void end_line(DocumentParser* parser) {
 }
 
 }  // namespace
+
+bool text_is(const char* text, size_t size, const char* word) {
+  size_t i = 0;
+  while (i < size && word[i] != '\0' && text[i] == word[i]) ++i;
+  return i == size && word[i] == '\0';
+}
+
+int compare_place(const DevicePlace& a, const DevicePlace& b) {
+  if (a.path_length != b.path_length)
+    return a.path_length - b.path_length;
+  for (int i = 0; i < a.path_length; ++i) {
+    if (a.path[i] != b.path[i])
+      return a.path[i] - b.path[i];
+  }
+  return a.position - b.position;
+}
+
+bool parse_scaled(const char* text, size_t size, int places, int32_t* out) {
+  int64_t value;
+  if (!parse_fixed({text, size}, places, true, &value) || value < INT32_MIN || value > INT32_MAX)
+    return false;
+  *out = static_cast<int32_t>(value);
+  return true;
+}
 
 bool parse_path(const char* text, size_t size, DevicePlace* place) {
   place->path_length = 0;

@@ -96,5 +96,17 @@ const DeviceRow* find_row(const Document& document, const DevicePlace& place);
 size_t format_path(const DevicePlace& place, char* out, size_t room);
 inline constexpr size_t kMaxPathText = kMaxPathSteps * 4;
 
+/// Whether `size` bytes of `text` are `word`. (The helper's own byte loops, here and below,
+/// keep the C library's block functions out of a static program.)
+bool text_is(const char* text, size_t size, const char* word);
+
+/// <0, 0 or >0 as `a` comes before, is or comes after `b` in the order of the table's index:
+/// path length, path, position.
+int compare_place(const DevicePlace& a, const DevicePlace& b);
+
+/// A decimal number ("-12.5", "85") times 10^places, rounded half away from zero, into `out`;
+/// false for other text and for values past an int32_t.
+bool parse_scaled(const char* text, size_t size, int places, int32_t* out);
+
 /// Parses a place's path label ("2.1.3"); false unless 1 to kMaxPathSteps numbers of 1..255.
 bool parse_path(const char* text, size_t size, DevicePlace* place);

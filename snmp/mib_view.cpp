@@ -3,8 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-const Oid kObjectsOid{9, {1, 3, 6, 1, 4, 1, 32473, 1, 1}};
-const Oid kNotificationsOid{9, {1, 3, 6, 1, 4, 1, 32473, 1, 0}};
+void module_oid(uint32_t arc, Oid* oid) {
+  static constexpr uint32_t kModule[] = {1, 3, 6, 1, 4, 1, 32473, 1};
+  oid->length = 0;
+  for (uint32_t subid : kModule) oid_append(oid, subid);
+  oid_append(oid, arc);
+}
 
 namespace {
 
@@ -117,7 +121,7 @@ bool cell(const View& view, int index, uint32_t column, Varbind* out) {
 constexpr uint32_t kFirstColumn = 3, kLastColumn = 11;
 
 void scalar_instance(uint32_t subid, Oid* oid) {
-  *oid = kObjectsOid;
+  module_oid(kObjectsArc, oid);
   oid_append(oid, kPassGroup);
   oid_append(oid, subid);
   oid_append(oid, 0);
@@ -141,7 +145,7 @@ size_t format_place(const DevicePlace& place, char* out, size_t room) {
 }
 
 void row_instance(const DeviceRow& row, uint32_t column, Oid* oid) {
-  *oid = kObjectsOid;
+  module_oid(kObjectsArc, oid);
   oid_append(oid, kDeviceTable);
   oid_append(oid, 1);
   oid_append(oid, column);

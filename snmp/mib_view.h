@@ -50,9 +50,11 @@ size_t format_place(const DevicePlace& place, char* out, size_t room);
 /// The instance of the device table's `column` for `row` (the row's place as the index).
 void row_instance(const DeviceRow& row, uint32_t column, Oid* oid);
 
-/// The MIB module's objects, 1.3.6.1.4.1.32473.1.1, and its notifications, ...1.0.
-extern const Oid kObjectsOid;
-extern const Oid kNotificationsOid;
+/// The MIB module's arc `arc` (1.3.6.1.4.1.32473.1.`arc`): its objects, kObjectsArc, and its
+/// notifications, kNotificationsArc.
+void module_oid(uint32_t arc, Oid* oid);
+inline constexpr uint32_t kNotificationsArc = 0;
+inline constexpr uint32_t kObjectsArc = 1;
 
 /// Table columns that the trap check names.
 inline constexpr uint32_t kColumnPlace = 4;

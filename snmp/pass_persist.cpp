@@ -5,10 +5,6 @@
 
 namespace {
 
-bool is(const char* line, size_t size, const char* word) {
-  return size == strlen(word) && memcmp(line, word, size) == 0;
-}
-
 size_t put_text(char* answer, size_t at, const char* text) {
   const size_t size = strlen(text);
   memcpy(answer + at, text, size);
@@ -42,11 +38,12 @@ Step session_line(Session* session, const char* line, size_t size, bool overlong
     case SessionState::kCommand:
       if (size == 0 && !overlong)
         return Step::kEnd;
-      if (is(line, size, "PING")) {
+      if (text_is(line, size, "PING")) {
         *answer_size = put_text(answer, 0, "PONG\n");
         return Step::kAnswer;
       }
-      if (is(line, size, "get") || is(line, size, "getnext") || is(line, size, "set")) {
+      if (text_is(line, size, "get") || text_is(line, size, "getnext") ||
+          text_is(line, size, "set")) {
         session->state = line[0] == 's' ? SessionState::kSetOid
                          : size == 3    ? SessionState::kGet
                                         : SessionState::kGetNext;

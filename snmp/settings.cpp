@@ -6,14 +6,11 @@
 
 namespace {
 
-// A count as the document gives it: an integer within ±10^9.
+// A count as the document gives it: a whole number within ±10^9.
 bool parse_count(const char* text, int32_t* count) {
-  char* end;
-  const long value = strtol(text, &end, 10);
-  if (end == text || *end != '\0' || value < -1000000000L || value > 1000000000L)
-    return false;
-  *count = static_cast<int32_t>(value);
-  return true;
+  const size_t size = strlen(text);
+  return memchr(text, '.', size) == nullptr && parse_scaled(text, size, 0, count) &&
+         *count >= -1000000000 && *count <= 1000000000;
 }
 
 }  // namespace

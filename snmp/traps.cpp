@@ -15,6 +15,9 @@ namespace {
 
 // How long agentxtrap may take to hand a notification to the agent.
 constexpr int kSendLimitMs = 10000;
+// net-snmp's agentxtrap where the board's net-snmp (and Debian's) installs it: by its path,
+// not looked up on a PATH that the environment could point elsewhere.
+constexpr const char* kAgentxtrap = "/usr/bin/agentxtrap";
 
 void oid_text(const Oid& oid, char* out) {
   out[print_oid(oid, out)] = '\0';
@@ -25,14 +28,15 @@ void oid_text(const Oid& oid, char* out) {
 bool send_notification(const Settings& settings, const DeviceRow& row, bool wet) {
   static char trap_oid[kMaxOidText + 1], place_oid[kMaxOidText + 1], count_oid[kMaxOidText + 1],
       threshold_oid[kMaxOidText + 1];
-  Oid oid = kNotificationsOid;
+  Oid oid;
+  module_oid(kNotificationsArc, &oid);
   oid_append(&oid, wet ? 1 : 2);
   oid_text(oid, trap_oid);
   row_instance(row, kColumnPlace, &oid);
   oid_text(oid, place_oid);
   row_instance(row, kColumnFloodCount, &oid);
   oid_text(oid, count_oid);
-  oid = kObjectsOid;
+  module_oid(kObjectsArc, &oid);
   oid_append(&oid, 1);
   oid_append(&oid, kScalarWaterThreshold);
   oid_append(&oid, 0);
@@ -45,7 +49,7 @@ bool send_notification(const Settings& settings, const DeviceRow& row, bool wet)
 
   const char* argv[20];
   int argc = 0;
-  argv[argc++] = "agentxtrap";
+  argv[argc++] = kAgentxtrap;
   if (settings.agentx != nullptr) {
     argv[argc++] = "-x";
     argv[argc++] = settings.agentx;
@@ -57,12 +61,12 @@ bool send_notification(const Settings& settings, const DeviceRow& row, bool wet)
 
   const pid_t child = fork();
   if (child < 0) {
-    fprintf(stderr, "sensorpoll-snmp: cannot start agentxtrap: %s\n", strerror(errno));
+    fprintf(stderr, "sensorpoll-snmp: cannot start agentxtrap: %m\n");
     return false;
   }
   if (child == 0) {
-    execvp(argv[0], const_cast<char* const*>(argv));
-    fprintf(stderr, "sensorpoll-snmp: cannot run agentxtrap: %s\n", strerror(errno));
+    execv(argv[0], const_cast<char* const*>(argv));
+    fprintf(stderr, "sensorpoll-snmp: cannot run agentxtrap: %m\n");
     _exit(127);
   }
   int status = 0;
@@ -117,7 +121,7 @@ int check_traps(const Settings& settings) {
       changed = true;
   }
   if (changed && !write_water_state(settings.state, state)) {
-    fprintf(stderr, "sensorpoll-snmp: cannot write %s: %s\n", settings.state, strerror(errno));
+    fprintf(stderr, "sensorpoll-snmp: cannot write %s: %m\n", settings.state);
     ok = false;
   }
   return ok ? 0 : 1;

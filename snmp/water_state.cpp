@@ -10,11 +10,6 @@
 
 namespace {
 
-bool same_place(const DevicePlace& a, const DevicePlace& b) {
-  return a.path_length == b.path_length && a.position == b.position &&
-         memcmp(a.path, b.path, a.path_length) == 0;
-}
-
 // "PATH POSITION wet|dry".
 void parse_entry(WaterState* state, const char* line, size_t size) {
   const char* space = static_cast<const char*>(memchr(line, ' ', size));
@@ -32,7 +27,7 @@ void parse_entry(WaterState* state, const char* line, size_t size) {
   if (i == 0 || position < 1 || position > 255 || rest_size - i != 4 || rest[i] != ' ')
     return;
   const char* word = rest + i + 1;
-  if (memcmp(word, "wet", 3) != 0 && memcmp(word, "dry", 3) != 0)
+  if (!text_is(word, 3, "wet") && !text_is(word, 3, "dry"))
     return;
   place.position = static_cast<uint8_t>(position);
   set_water(state, place, word[0] == 'w');
@@ -79,7 +74,7 @@ bool write_whole(int fd, const char* text, size_t size) {
 
 WaterEntry* find_water(WaterState* state, const DevicePlace& place) {
   for (int i = 0; i < state->count; ++i) {
-    if (same_place(state->entries[i].place, place))
+    if (compare_place(state->entries[i].place, place) == 0)
       return &state->entries[i];
   }
   return nullptr;
