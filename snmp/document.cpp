@@ -264,11 +264,14 @@ bool text_is(const char* text, size_t size, const char* word) {
 }
 
 int compare_place(const DevicePlace& a, const DevicePlace& b) {
-  if (a.path_length != b.path_length)
-    return a.path_length - b.path_length;
-  for (int i = 0; i < a.path_length; ++i) {
-    if (a.path[i] != b.path[i])
-      return a.path[i] - b.path[i];
+  char a_text[kMaxPathText], b_text[kMaxPathText];
+  const size_t a_size = format_path(a, a_text, sizeof a_text);
+  const size_t b_size = format_path(b, b_text, sizeof b_text);
+  if (a_size != b_size)
+    return a_size < b_size ? -1 : 1;
+  for (size_t i = 0; i < a_size; ++i) {
+    if (a_text[i] != b_text[i])
+      return static_cast<unsigned char>(a_text[i]) - static_cast<unsigned char>(b_text[i]);
   }
   return a.position - b.position;
 }

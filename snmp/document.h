@@ -62,7 +62,7 @@ struct Document {
   int64_t timestamp;
   uint32_t unknown_devices;
   uint32_t unframed_records;
-  /// Rows in place order: path length, path, position (the order of the table's index).
+  /// Rows in the order of the table's index (compare_place).
   int row_count;
   /// Devices the document named past kMaxRows, left out.
   int rows_left_out;
@@ -101,7 +101,8 @@ inline constexpr size_t kMaxPathText = kMaxPathSteps * 4;
 bool text_is(const char* text, size_t size, const char* word);
 
 /// <0, 0 or >0 as `a` comes before, is or comes after `b` in the order of the table's index:
-/// path length, path, position.
+/// the path's text as a string index orders it (its length, then its characters), then the
+/// position.
 int compare_place(const DevicePlace& a, const DevicePlace& b);
 
 /// A decimal number ("-12.5", "85") times 10^places, rounded half away from zero, into `out`;

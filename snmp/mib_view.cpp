@@ -149,8 +149,11 @@ void row_instance(const DeviceRow& row, uint32_t column, Oid* oid) {
   oid_append(oid, kDeviceTable);
   oid_append(oid, 1);
   oid_append(oid, column);
-  oid_append(oid, row.place.path_length);
-  for (int i = 0; i < row.place.path_length; ++i) oid_append(oid, row.place.path[i]);
+  // The index: the path's text as a string ("2.1": 3.50.46.49), then the position.
+  char path[kMaxPathText];
+  const size_t size = format_path(row.place, path, sizeof path);
+  oid_append(oid, static_cast<uint32_t>(size));
+  for (size_t i = 0; i < size; ++i) oid_append(oid, static_cast<unsigned char>(path[i]));
   oid_append(oid, row.place.position);
 }
 

@@ -47,7 +47,9 @@ bool find_object(const View& view, const Oid& oid, bool next, Varbind* out);
 /// `out` of `room` bytes, NUL-terminated; returns its length.
 size_t format_place(const DevicePlace& place, char* out, size_t room);
 
-/// The instance of the device table's `column` for `row` (the row's place as the index).
+/// The instance of the device table's `column` for `row`: the row's place as the index, its
+/// path as the metrics document's text (a string: its length, then its characters), then its
+/// position.
 void row_instance(const DeviceRow& row, uint32_t column, Oid* oid);
 
 /// The MIB module's arc `arc` (1.3.6.1.4.1.32473.1.`arc`): its objects, kObjectsArc, and its

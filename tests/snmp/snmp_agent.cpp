@@ -142,8 +142,9 @@ struct Row {
 std::string expected_walk(const std::string& document) {
   static const std::regex sample(R"(^(sensorpoll_\w+)(?:\{([^}]*)\})? (\S+)$)");
   static const std::regex label(R"re((\w+)="([^"]*)")re");
-  // Rows in the index order: path length, path steps, position.
-  using Index = std::tuple<size_t, std::vector<int>, int>;
+  // Rows in the index order: the path's text as a string index (its length, then its
+  // characters), then the position.
+  using Index = std::tuple<size_t, std::string, int>;
   std::map<Index, Row> rows;
   std::map<std::string, std::string> pass;
   std::string failure = "1";
@@ -164,13 +165,8 @@ std::string expected_walk(const std::string& document) {
     for (std::sregex_iterator i(label_text.begin(), label_text.end(), label), e; i != e; ++i)
       labels[(*i)[1]] = (*i)[2];
     if (labels.count("path") != 0) {
-      std::vector<int> steps;
-      size_t from = 0;
       const std::string& path = labels["path"];
-      for (size_t dot; (dot = path.find('.', from)) != std::string::npos; from = dot + 1)
-        steps.push_back(std::stoi(path.substr(from, dot - from)));
-      steps.push_back(std::stoi(path.substr(from)));
-      Row& row = rows[{steps.size(), steps, std::stoi(labels["position"])}];
+      Row& row = rows[{path.size(), path, std::stoi(labels["position"])}];
       row.port = labels["port"];
       row.kind = labels["kind"] == "temperature" ? "1" : labels["kind"] == "humidity" ? "2" : "3";
       if (name == "sensorpoll_device_read_complete")
@@ -222,11 +218,8 @@ std::string expected_walk(const std::string& document) {
   for (int column = 3; column <= 11; ++column) {
     for (const auto& [index, row] : rows) {
       std::string oid = ".2.1." + std::to_string(column) + "." + std::to_string(std::get<0>(index));
-      std::string path;
-      for (int step : std::get<1>(index)) {
-        oid += "." + std::to_string(step);
-        path += (path.empty() ? "" : ".") + std::to_string(step);
-      }
+      const std::string& path = std::get<1>(index);
+      for (char c : path) oid += "." + std::to_string(static_cast<unsigned char>(c));
       const std::string position = std::to_string(std::get<2>(index));
       oid += "." + position;
       const bool value = row.complete == "1" && !row.value.empty();

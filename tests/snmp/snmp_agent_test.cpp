@@ -137,7 +137,6 @@ TEST_F(SnmpAgent, TableWithTheMib) {
                                     "-m",
                                     "SENSORPOLL-MIB",
                                     "-OU",
-                                    "-Ob",
                                     "-Cf",
                                     ",",
                                     "-Ci",
@@ -149,10 +148,10 @@ TEST_F(SnmpAgent, TableWithTheMib) {
   EXPECT_EQ(outcome.out,
             "SNMP table: SENSORPOLL-MIB::sensorpollDeviceTable\n\n"
             "index,Port,Place,Kind,ReadOutcome,ReadBytes,Temperature,Humidity,FloodCount,Water\n"
-            "1.1.1,1,1/1,temperature,complete,9,25.0625,?,?,?\n"
-            "1.1.2,1,1/2,humidity,complete,2,?,54.770,?,?\n"
-            "2.2.1.1,2,2.1/1,flood,complete,2,?,?,800,true\n"
-            "2.2.1.2,2,2.1/2,temperature,missing,0,?,?,?,?\n");
+            "\"1\".1,1,1/1,temperature,complete,9,25.0625,?,?,?\n"
+            "\"1\".2,1,1/2,humidity,complete,2,?,54.770,?,?\n"
+            "\"2.1\".1,2,2.1/1,flood,complete,2,?,?,800,true\n"
+            "\"2.1\".2,2,2.1/2,temperature,missing,0,?,?,?,?\n");
   EXPECT_EQ(outcome.err, "");
   EXPECT_EQ(outcome.status, 0);
 }
@@ -288,10 +287,10 @@ TEST_P(SnmpTraps, OncePerChange) {
   EXPECT_EQ(sent,
             (std::vector<std::string>{".1.3.6.1.4.1.32473.1.0.1", ".1.3.6.1.4.1.32473.1.0.2"}))
       << received;
-  EXPECT_NE(received.find(".1.3.6.1.4.1.32473.1.1.2.1.4.1.1.1 = STRING: \"1/1\""),
+  EXPECT_NE(received.find(".1.3.6.1.4.1.32473.1.1.2.1.4.1.49.1 = STRING: \"1/1\""),
             std::string::npos)
       << received;
-  EXPECT_NE(received.find(".1.3.6.1.4.1.32473.1.1.2.1.10.1.1.1 = INTEGER: 800"), std::string::npos)
+  EXPECT_NE(received.find(".1.3.6.1.4.1.32473.1.1.2.1.10.1.49.1 = INTEGER: 800"), std::string::npos)
       << received;
   EXPECT_EQ(read_file(document + ".water"), "1 1 dry\n");
 }
