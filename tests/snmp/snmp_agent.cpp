@@ -54,6 +54,28 @@ std::vector<std::string> v2c(const std::string& tool, const Agent& agent) {
           agent.address()};
 }
 
+namespace {
+
+// `program`'s path: as it is when it names a folder, otherwise the first on PATH.
+std::string on_path(const std::string& program) {
+  if (program.find('/') != std::string::npos)
+    return program;
+  const char* path = std::getenv("PATH");
+  std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
+  size_t start = 0;
+  for (;;) {
+    const size_t end = dirs.find(':', start);
+    const std::string candidate = dirs.substr(start, end - start) + "/" + program;
+    if (access(candidate.c_str(), X_OK) == 0)
+      return candidate;
+    if (end == std::string::npos)
+      return program;
+    start = end + 1;
+  }
+}
+
+}  // namespace
+
 void quiet_net_snmp(const std::string& dir) {
   setenv("MIBS", "", 1);
   setenv("MIBDIRS", (dir + "/no-mibs").c_str(), 1);
@@ -66,9 +88,11 @@ Agent start_agent(const std::string& dir, const std::string& document,
   Agent agent;
   agent.dir = dir;
   agent.port = free_udp_port();
+  // snmpd runs the command line as it stands, without a search of PATH: an emulator named
+  // by its name alone is looked up here.
   std::string helper;
   for (const std::string& word : testsupport::program_under_test("SENSORPOLL_SNMP"))
-    helper += word + " ";
+    helper += (helper.empty() ? on_path(word) : word) + " ";
   for (const std::string& word : helper_args) helper += word + " ";
   helper += document;
   // Read-only everywhere: a v2c community and a v3 user (authPriv) that see SENSORPOLL-MIB
