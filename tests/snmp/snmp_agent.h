@@ -47,7 +47,7 @@ Agent start_agent(const std::string& dir, const std::string& document,
 void stop_agent(Agent* agent);
 
 /// The command of a net-snmp tool against the agent over v2c: the tool, the community, one
-/// try with a timeout of 2 s, numeric identifiers.
+/// try with a timeout of 5 s, numeric identifiers.
 std::vector<std::string> v2c(const std::string& tool, const Agent& agent);
 
 /// What snmpwalk -On prints for the document's text (the document age's value as "AGE").

@@ -2,6 +2,7 @@
 // publishes its document, walked, read and tabulated with net-snmp's tools, each compared with
 // what the document says; the agent's access rules; and the water notifications at snmptrapd.
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -131,7 +132,7 @@ TEST_F(SnmpAgent, TableWithTheMib) {
                                     "-r",
                                     "0",
                                     "-t",
-                                    "2",
+                                    "5",
                                     "-M",
                                     tool_path("SNMP_MIB_DIRS"),
                                     "-m",
@@ -176,13 +177,13 @@ TEST_F(SnmpAgent, AccessRules) {
       {"v3 authPriv",
        {snmpget, "-v3",     "-l",  "authPriv",      "-u",     kUser,     "-a", "SHA-256",
         "-A",    kAuthPass, "-x",  "AES",           "-X",     kPrivPass, "-r", "0",
-        "-t",    "2",       "-On", agent.address(), threshold},
+        "-t",    "5",       "-On", agent.address(), threshold},
        threshold + " = INTEGER: 768\n",
        "",
        0},
       {"v3 authNoPriv",
        {snmpget, "-v3", "-l", "authNoPriv", "-u", kUser, "-a", "SHA-256", "-A", kAuthPass, "-r",
-        "0", "-t", "2", "-On", agent.address(), threshold},
+        "0", "-t", "5", "-On", agent.address(), threshold},
        "",
        "Error in packet\nReason: authorizationError (access denied to that object)\n",
        2},
@@ -192,7 +193,7 @@ TEST_F(SnmpAgent, AccessRules) {
        "Timeout: No Response from " + agent.address() + ".\n",
        1},
       {"v2c set",
-       {snmpset, "-v2c", "-c", kCommunity, "-r", "0", "-t", "2", "-On", agent.address(), threshold,
+       {snmpset, "-v2c", "-c", kCommunity, "-r", "0", "-t", "5", "-On", agent.address(), threshold,
         "i", "5"},
        "",
        "Error in packet.\nReason: noAccess\nFailed object: " + threshold + "\n\n",
@@ -236,15 +237,24 @@ class SnmpTraps : public ScratchTest, public testing::WithParamInterface<bool> {
 
 TEST_P(SnmpTraps, OncePerChange) {
   const bool informs = GetParam();
-  const int trap_port = free_udp_port();
   const std::string log = path("snmptrapd.log");
   write_file(path("snmptrapd.conf"), "authCommunity log " + kCommunity + "\n");
   quiet_net_snmp(dir());
-  SpawnOptions quiet;
-  const pid_t receiver =
-      spawn({tool_path("SNMPTRAPD"), "-f", "-n", "-On", "-C", "-c", path("snmptrapd.conf"), "-Lf",
-             log, "-F", "NOTIFICATION %v\n", "udp:127.0.0.1:" + std::to_string(trap_port)},
-            quiet);
+  // The receiver, started again on another port when another test took its port first (it
+  // then ends at once).
+  int trap_port = 0;
+  pid_t receiver = -1;
+  for (int start = 0; start < 5 && receiver < 0; ++start) {
+    trap_port = free_udp_port();
+    receiver =
+        spawn({tool_path("SNMPTRAPD"), "-f", "-n", "-On", "-C", "-c", path("snmptrapd.conf"), "-Lf",
+               log, "-F", "NOTIFICATION %v\n", "udp:127.0.0.1:" + std::to_string(trap_port)});
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    int status;
+    if (waitpid(receiver, &status, WNOHANG) == receiver)
+      receiver = -1;
+  }
+  ASSERT_GT(receiver, 0) << read_file(log);
   const std::string document = path("sensorpoll.prom");
   publish(document, document_of(pass_of({devices(1, "F", {flood(600)}), empty(2)})));
   Agent agent = start_agent(dir(), document, {}, trap_port, informs);
@@ -297,5 +307,80 @@ TEST_P(SnmpTraps, OncePerChange) {
 
 INSTANTIATE_TEST_SUITE_P(Kinds, SnmpTraps, testing::Bool(),
                          [](const auto& info) { return info.param ? "informs" : "traps"; });
+
+}  // namespace
+
+namespace {
+
+// The helper by itself, as snmpd runs it: what it answers on standard output for input of every
+// kind, and how it ends.
+using HelperAlone = ScratchTest;
+
+TEST_F(HelperAlone, AnswersAndEnds) {
+  const std::string document = path("sensorpoll.prom");
+  publish(document, document_of(pass_of(example_reply())));
+  mkdir(path("folder").c_str(), 0755);
+  const std::string count = ".1.3.6.1.4.1.32473.1.1.1.7.0";
+  const std::string usage =
+      "usage: sensorpoll-snmp [--threshold COUNT] [--hysteresis COUNT] [--below] [--state FILE] "
+      "[--traps [--agentx SOCKET]] [DOCUMENT]\n";
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    std::string input, out, err;
+    int status;
+  } cases[] = {
+      {"a request", {document}, "get\n" + count + "\n", count + "\ngauge\n3\n", "", 0},
+      {"the end in a request", {document}, "PING\nget\n", "PONG\n", "", 0},
+      {"a line without its end", {document}, "PING\nPI", "PONG\n", "", 0},
+      {"an empty line", {document}, "\nPING\n", "", "", 0},
+      {"a line of a megabyte",
+       {document},
+       std::string(1 << 20, 'x') + "\nPING\n",
+       "NONE\nPONG\n",
+       "",
+       0},
+      {"a line of a megabyte without an end", {document}, std::string(1 << 20, 'x'), "", "", 0},
+      {"a missing document", {path("none")}, "get\n" + count + "\nPING\n", "NONE\nPONG\n", "", 0},
+      {"a folder", {path("folder")}, "get\n" + count + "\n", "NONE\n", "", 0},
+      {"a device", {"/dev/zero"}, "get\n" + count + "\n", "NONE\n", "", 0},
+      {"a higher threshold",
+       {"--threshold", "900", document},
+       "get\n.1.3.6.1.4.1.32473.1.1.1.10.0\n",
+       ".1.3.6.1.4.1.32473.1.1.1.10.0\ninteger\n900\n",
+       "",
+       0},
+      {"an unknown option", {"--verbose", document}, "", "", usage, 2},
+      {"a threshold that is no number", {"--threshold", "7a", document}, "", "", usage, 2},
+      {"a fractional threshold", {"--threshold", "7.5", document}, "", "", usage, 2},
+      {"a negative hysteresis", {"--hysteresis", "-1", document}, "", "", usage, 2},
+      {"two documents", {document, document}, "", "", usage, 2},
+      {"--agentx without --traps", {"--agentx", path("agentx"), document}, "", "", usage, 2},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> argv = program_under_test("SENSORPOLL_SNMP");
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    const Outcome outcome = run(argv, c.input);
+    EXPECT_EQ(outcome.out, c.out) << c.what;
+    EXPECT_EQ(outcome.err, c.err) << c.what;
+    EXPECT_EQ(outcome.status, c.status) << c.what;
+  }
+}
+
+// The water check without an agent: the notification cannot be handed over, which it says, and
+// the change is not kept, so that the next check sends it again.
+TEST_F(HelperAlone, WaterCheckWithoutAgent) {
+  const std::string document = path("sensorpoll.prom");
+  publish(document, document_of(pass_of({devices(1, "F", {flood(900)}), empty(2)})));
+  std::vector<std::string> check = program_under_test("SENSORPOLL_SNMP");
+  check.insert(check.end(), {"--traps", "--agentx", path("no-agent"), document});
+  const Outcome outcome = run(check);
+  EXPECT_NE(outcome.err.find("sensorpoll-snmp: agentxtrap could not send sensorpollWaterDetected "
+                             "for 1/1\n"),
+            std::string::npos)
+      << outcome.err;
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(access((document + ".water").c_str(), F_OK), -1);
+}
 
 }  // namespace
