@@ -194,8 +194,9 @@ TEST(Document, PassesOverLinesItCannotRead) {
       "sensorpoll_flood_raw{port=\"1\",path=\"1\",position=\"1\",kind=\"water\"} 5",
       "sensorpoll_flood_raw{port=\"1\",path=\"1\",position=\"1\",kind=\"flood\" 5",
       "sensorpoll_flood_raw{port=\"1\",path=\"1\",position=\"1\",kind=\"flood\"}",
-      "sensorpoll_flood_raw{port=\"1\",path=\"1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1\",position=\"1\","
-      "kind=\"flood\"} 5",
+      ("sensorpoll_flood_raw{port=\"1\",path=\"1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1.1\",position="
+       "\"1\","
+       "kind=\"flood\"} 5"),
       "sensorpoll_flood_raw{path=\"1\\\"\",position=\"1\",kind=\"flood\"} 5",
   };
   for (const char* line : bad) {
