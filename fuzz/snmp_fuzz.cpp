@@ -26,8 +26,7 @@ void check_answer(const char* answer, size_t size) {
       (size == 13 && memcmp(answer, "not-writable\n", 13) == 0))
     return;
   int lines = 0;
-  for (size_t i = 0; i < size; ++i)
-    lines += answer[i] == '\n';
+  for (size_t i = 0; i < size; ++i) lines += answer[i] == '\n';
   if (answer[0] != '.' || lines != 3)
     abort();
 }
