@@ -15,6 +15,10 @@ set(BOARD_BUDGET_sensorpoll-verbose 11000)
 # (scripts/stage-sdk measures each; docs/building.md has the table).
 set(BOARD_BUDGET_sensorpoll-metrics 18000)
 set(BOARD_BUDGET_cyclerun 5000)
+# The SNMP helper: its own parsers of the document and of the agent's requests, the table's
+# walk, the water check's state file and its start of agentxtrap; some 14 KB of code, and its
+# data page-aligned after it (22.2 KB stripped on uClibc-ng and musl).
+set(BOARD_BUDGET_sensorpoll-snmp 24000)
 # A C library small enough to link in whole gives each static program a budget too, and a
 # board's C library names its own loader.
 set(BOARD_STATIC_BUDGET "" CACHE STRING

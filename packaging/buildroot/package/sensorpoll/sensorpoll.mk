@@ -20,7 +20,8 @@ SENSORPOLL_CONF_OPTS = \
 	-DSENSORPOLL_DEVICE="$(call qstrip,$(BR2_PACKAGE_SENSORPOLL_DEVICE))" \
 	-DSENSORPOLL_VERBOSE_PROGRAM=$(if $(BR2_PACKAGE_SENSORPOLL_VERBOSE),ON,OFF) \
 	-DSENSORPOLL_METRICS_PROGRAM=$(if $(BR2_PACKAGE_SENSORPOLL_METRICS),ON,OFF) \
-	-DSENSORPOLL_CYCLERUN=$(if $(BR2_PACKAGE_SENSORPOLL_CYCLERUN),ON,OFF)
+	-DSENSORPOLL_CYCLERUN=$(if $(BR2_PACKAGE_SENSORPOLL_CYCLERUN),ON,OFF) \
+	-DSENSORPOLL_SNMP_PROGRAM=$(if $(BR2_PACKAGE_SENSORPOLL_SNMP),ON,OFF)
 
 # What starts the programs at boot, each with its option: the reading every minute into the
 # log, and the metrics document with the httpd that serves it. BusyBox and SysV init run the
@@ -72,6 +73,20 @@ define SENSORPOLL_HTTPD_BUSYBOX_CONFIG_FIXUPS
 endef
 endif
 
+# SNMP: the agent's lines and the water check's start script; net-snmp's own start script
+# (S59snmpd) starts the agent before it.
+ifeq ($(BR2_PACKAGE_SENSORPOLL_SNMP),y)
+define SENSORPOLL_INSTALL_SNMP_FILES
+	$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll-snmpd.conf \
+		$(TARGET_DIR)/usr/share/sensorpoll/snmpd.conf
+endef
+SENSORPOLL_POST_INSTALL_TARGET_HOOKS += SENSORPOLL_INSTALL_SNMP_FILES
+define SENSORPOLL_INSTALL_SNMP_INIT_SYSV
+	$(INSTALL) -D -m 0755 $(SENSORPOLL_PKGDIR)/S60sensorpoll-snmp \
+		$(TARGET_DIR)/etc/init.d/S60sensorpoll-snmp
+endef
+endif
+
 # The start scripts run start-stop-daemon with long options: BusyBox's, unless the image has
 # the start-stop-daemon package.
 ifneq ($(BR2_PACKAGE_SENSORPOLL_LOG)$(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER),)
@@ -94,6 +109,7 @@ endef
 define SENSORPOLL_INSTALL_INIT_SYSV
 	$(SENSORPOLL_INSTALL_LOG_INIT_SYSV)
 	$(SENSORPOLL_INSTALL_METRICS_INIT_SYSV)
+	$(SENSORPOLL_INSTALL_SNMP_INIT_SYSV)
 endef
 
 define SENSORPOLL_INSTALL_INIT_SYSTEMD
