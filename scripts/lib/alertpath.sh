@@ -27,7 +27,9 @@
 #                               writes work/prometheus-REPLICA.yml, a Prometheus server of the
 #                               pair as monitoring/prometheus.yml has it, scraping the boards
 #                               BOARD... (fleet.sh's) every 15 s; with replica_settings set,
-#                               that settings file in place of monitoring/settings.rules.yml
+#                               that settings file in place of monitoring/settings.rules.yml;
+#                               with prometheus_targets ("HOST:PORT" of both servers), also
+#                               the job prometheus; the job alertmanager always
 #   now                         the Unix time, to the nanosecond
 #   since A B                   the seconds from the Unix time B to the Unix time A
 #   spread                      min / median / max of the numbers on standard input
@@ -102,6 +104,7 @@ watcher_start() {
 
 alertmanager_targets=()
 alertmanager_groups=()
+prometheus_targets=()
 
 alertmanager_cluster_start() {
   local config=$1 web=() cluster=() node other _ ready
@@ -182,6 +185,14 @@ write_replica_config() {
       printf '      - targets: ["127.0.0.1:%s"]\n        labels: {board: "%s"}\n' \
         "$(board_port "$name")" "$name"
     done
+    # The alert path watching itself, as the shipped file's jobs do: both servers (when their
+    # addresses are known beforehand, in prometheus_targets) and both Alertmanagers.
+    if [ ${#prometheus_targets[@]} -gt 0 ]; then
+      printf '  - job_name: prometheus\n    static_configs:\n        - targets: ["%s", "%s"]\n' \
+        "${prometheus_targets[@]}"
+    fi
+    printf '  - job_name: alertmanager\n    static_configs:\n        - targets: ["%s", "%s"]\n' \
+      "${alertmanager_targets[@]}"
   } >"$work/prometheus-$replica.yml"
   promtool check config "$work/prometheus-$replica.yml" >/dev/null ||
     fail "the configuration of replica $replica"
