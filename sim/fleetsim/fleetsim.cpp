@@ -44,9 +44,16 @@ const char kUsage[] =
     "the board's latest pass (one every SECONDS, default 15, each board at its own moment of\n"
     "the period) and the document's age added, one request per connection. Once every board\n"
     "listens, FILE gets the boards as a Prometheus file_sd list (targets, and a label board\n"
-    "KIND-N). Until SIGTERM or SIGINT; then it prints the requests it served.\n";
+    "KIND-N). On SIGHUP it reads every DOCUMENT again (a board's reply changed; a file that\n"
+    "cannot be read keeps its last document). Until SIGTERM or SIGINT; then it prints the\n"
+    "requests it served.\n";
 
 volatile sig_atomic_t stopping = 0;
+volatile sig_atomic_t reloading = 0;
+
+void on_reload(int) {
+  reloading = 1;
+}
 
 void on_stop(int) {
   stopping = 1;
@@ -84,6 +91,7 @@ bool parse_number(const char* text, long min, long max, long& value) {
 
 struct Kind {
   std::string name;
+  std::string path;
   Document document;
 };
 
@@ -219,6 +227,10 @@ class Server {
     std::vector<epoll_event> events(1024);
     int64_t swept = now_us();
     while (!stopping) {
+      if (reloading) {
+        reloading = 0;
+        reload();
+      }
       const int count = epoll_wait(epoll_, events.data(), static_cast<int>(events.size()), 1000);
       if (count < 0) {
         if (errno == EINTR)
@@ -321,6 +333,18 @@ class Server {
     finish(connection);
   }
 
+  void reload() {
+    for (Kind& kind : fleet_.kinds) {
+      std::string text;
+      if (read_file(kind.path.c_str(), text)) {
+        kind.document = Document(std::move(text));
+      } else {
+        std::fprintf(stderr, "fleetsim: cannot read %s again: %s\n", kind.path.c_str(),
+                     std::strerror(errno));
+      }
+    }
+  }
+
   // Connections that sent no whole request, or took no response, within the idle limit.
   void sweep(int64_t now) {
     std::vector<int> idle;
@@ -410,7 +434,8 @@ int main(int argc, char** argv) {
       return fail(kSetupStatus,
                   "cannot read " + spec.substr(second + 1) + ": " + std::strerror(errno));
     }
-    fleet.kinds.push_back(Kind{spec.substr(0, colon), Document(std::move(text))});
+    fleet.kinds.push_back(
+        Kind{spec.substr(0, colon), spec.substr(second + 1), Document(std::move(text))});
     for (long n = 1; n <= count; ++n) {
       fleet.boards.push_back(Board{0, -1, fleet.kinds.size() - 1, static_cast<uint32_t>(n)});
     }
@@ -444,6 +469,8 @@ int main(int argc, char** argv) {
   action.sa_handler = on_stop;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
+  action.sa_handler = on_reload;
+  sigaction(SIGHUP, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
   Server server(fleet);
