@@ -187,8 +187,9 @@ void respond(const Fleet& fleet, Connection& connection) {
   const bool metrics = line.compare(0, target.size(), target) == 0 &&
                        (line[target.size()] == ' ' || line[target.size()] == '?');
   if (!metrics) {
+    // BusyBox httpd's answer, less its Date header.
     connection.out =
-        "HTTP/1.1 404 Not Found\r\nContent-type: text/html\r\nConnection: close\r\n\r\n"
+        "HTTP/1.1 404 Not Found\r\nConnection: close\r\nContent-type: text/html\r\n\r\n"
         "<HTML><HEAD><TITLE>404 Not Found</TITLE></HEAD>\n"
         "<BODY><H1>404 Not Found</H1>\nThe requested URL was not found\n</BODY></HTML>\n";
     return;
@@ -198,8 +199,10 @@ void respond(const Fleet& fleet, Connection& connection) {
   const int64_t phase =
       fleetsim::board_phase(static_cast<uint32_t>(connection.board), fleet.period_us);
   const int64_t end = fleetsim::last_pass_end(now, fleet.period_us, phase);
+  // The status line of httpd and the header of the CGI script; the end of the body is the
+  // connection's.
   connection.out =
-      "HTTP/1.1 200 OK\r\nConnection: close\r\n"
+      "HTTP/1.1 200 OK\r\n"
       "Content-Type: text/plain; version=0.0.4; charset=utf-8\r\n\r\n";
   fleet.kinds[board.kind].document.render(end, now, connection.out);
 }
@@ -417,8 +420,8 @@ int main(int argc, char** argv) {
       return fail(kUsageStatus, "unknown option " + option + "\n" + kUsage);
     }
   }
-  if (targets.empty() || i == argc)
-    return fail(kUsageStatus, std::string("\n") + kUsage);
+  if (targets.empty())
+    return fail(kUsageStatus, "no --targets FILE (--help: the usage)");
   for (; i < argc; ++i) {
     const std::string spec = argv[i];
     const size_t colon = spec.find(':');
@@ -441,7 +444,7 @@ int main(int argc, char** argv) {
     }
   }
   if (fleet.boards.empty())
-    return fail(kUsageStatus, "no boards");
+    return fail(kUsageStatus, "no boards (KIND:COUNT:DOCUMENT)");
   if (uint64_t{first} + fleet.boards.size() - 1 > 0x7fffffffu) {
     return fail(kUsageStatus, "the boards' addresses go past 127.255.255.255");
   }
