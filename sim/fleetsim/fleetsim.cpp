@@ -10,9 +10,11 @@
 #include <sys/epoll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstdio>
@@ -46,7 +48,8 @@ const char kUsage[] =
     "listens, FILE gets the boards as a Prometheus file_sd list (targets, and a label board\n"
     "KIND-N). On SIGHUP it reads every DOCUMENT again (a board's reply changed; a file that\n"
     "cannot be read keeps its last document). Until SIGTERM or SIGINT; then it prints the\n"
-    "requests it served.\n";
+    "requests it served. Boards past one process's limit of open files are served by worker\n"
+    "processes, a slice each.\n";
 
 volatile sig_atomic_t stopping = 0;
 volatile sig_atomic_t reloading = 0;
@@ -114,6 +117,9 @@ struct Connection {
 struct Fleet {
   std::vector<Kind> kinds;
   std::vector<Board> boards;
+  // The boards that this process serves: [begin, end).
+  size_t begin = 0;
+  size_t end = 0;
   int64_t period_us = 15 * 1000000;
   uint16_t port = 0;
   uint64_t served = 0;
@@ -131,13 +137,13 @@ std::string address_text(uint32_t address) {
 }
 
 void close_listeners(Fleet& fleet, size_t count) {
-  for (size_t i = 0; i < count; ++i) close(fleet.boards[i].listener);
+  for (size_t i = fleet.begin; i < count; ++i) close(fleet.boards[i].listener);
 }
 
-// Binds every board at PORT; false (every socket closed) when the port is taken at one of
-// the addresses, with errno set.
+// Binds each board of this process at PORT; false (every socket closed) when the port is
+// taken at one of the addresses, with errno set.
 bool bind_all(Fleet& fleet, uint16_t port) {
-  for (size_t i = 0; i < fleet.boards.size(); ++i) {
+  for (size_t i = fleet.begin; i < fleet.end; ++i) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     const int one = 1;
     sockaddr_in at{};
@@ -215,7 +221,7 @@ class Server {
     epoll_ = epoll_create1(EPOLL_CLOEXEC);
     if (epoll_ < 0)
       return false;
-    for (size_t i = 0; i < fleet_.boards.size(); ++i) {
+    for (size_t i = fleet_.begin; i < fleet_.end; ++i) {
       epoll_event event{};
       event.events = EPOLLIN;
       event.data.u64 = i;
@@ -366,19 +372,117 @@ class Server {
   std::unordered_map<int, Connection> connections_;
 };
 
-// Room for a descriptor per board and the connections beside them (root may raise the hard
-// limit up to the system's).
-bool enough_descriptors(size_t boards) {
+// How many boards one process can listen for: its limit of open files (raised to the hard
+// limit) less room for the connections beside them.
+size_t boards_per_process() {
+  constexpr rlim_t kRoom = 1024;
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0)
-    return false;
-  const rlim_t wanted = boards + 4096;
-  if (limit.rlim_cur >= wanted)
-    return true;
-  if (limit.rlim_max < wanted)
-    limit.rlim_max = wanted;
-  limit.rlim_cur = wanted;
-  return setrlimit(RLIMIT_NOFILE, &limit) == 0;
+    return 1;
+  limit.rlim_cur = limit.rlim_max;
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0 && getrlimit(RLIMIT_NOFILE, &limit) != 0)
+    return 1;
+  return limit.rlim_cur > 2 * kRoom ? static_cast<size_t>(limit.rlim_cur - kRoom) : kRoom;
+}
+
+// A process of its own for each slice of the boards, past one process's limit of open files.
+// Each tells its parent on its pipe whether it listens (0, or the errno of the failure), and
+// at its end the requests it served and refused.
+struct Worker {
+  pid_t pid = -1;
+  int pipe = -1;
+};
+
+bool read_whole(int fd, void* data, size_t size) {
+  char* at = static_cast<char*>(data);
+  while (size > 0) {
+    const ssize_t got = read(fd, at, size);
+    if (got < 0 && errno == EINTR)
+      continue;
+    if (got <= 0)
+      return false;
+    at += got;
+    size -= static_cast<size_t>(got);
+  }
+  return true;
+}
+
+void write_whole(int fd, const void* data, size_t size) {
+  const char* at = static_cast<const char*>(data);
+  while (size > 0) {
+    const ssize_t sent = write(fd, at, size);
+    if (sent < 0 && errno == EINTR)
+      continue;
+    if (sent <= 0)
+      return;
+    at += sent;
+    size -= static_cast<size_t>(sent);
+  }
+}
+
+[[noreturn]] void run_worker(Fleet& fleet, uint16_t port, int pipe) {
+  int status = bind_all(fleet, port) ? 0 : errno;
+  Server server(fleet);
+  if (status == 0 && !server.start())
+    status = errno != 0 ? errno : EINVAL;
+  write_whole(pipe, &status, sizeof status);
+  if (status != 0)
+    _exit(1);
+  const bool ok = server.run();
+  const uint64_t counts[2] = {fleet.served, fleet.refused};
+  write_whole(pipe, counts, sizeof counts);
+  if (!ok)
+    std::fprintf(stderr, "fleetsim: epoll: %s\n", std::strerror(errno));
+  _exit(ok ? 0 : 1);
+}
+
+void end_workers(std::vector<Worker>& workers, int signal) {
+  for (const Worker& worker : workers) kill(worker.pid, signal);
+}
+
+// Starts a worker for each slice of PER boards at PORT; 0 once every one listens, else the
+// errno of the first that could not (every worker ended).
+int start_workers(Fleet& fleet, size_t per, uint16_t port, std::vector<Worker>& workers) {
+  int failure = 0;
+  for (size_t begin = 0; begin < fleet.boards.size() && failure == 0; begin += per) {
+    int ends[2];
+    if (pipe(ends) != 0)
+      return errno;
+    const pid_t pid = fork();
+    if (pid == 0) {
+      close(ends[0]);
+      for (const Worker& other : workers) close(other.pipe);
+      fleet.begin = begin;
+      fleet.end = std::min(fleet.boards.size(), begin + per);
+      run_worker(fleet, port, ends[1]);
+    }
+    close(ends[1]);
+    if (pid < 0) {
+      failure = errno;
+      close(ends[0]);
+      break;
+    }
+    workers.push_back(Worker{pid, ends[0]});
+    int status = 0;
+    if (!read_whole(ends[0], &status, sizeof status))
+      status = EIO;
+    failure = status;
+  }
+  if (failure != 0) {
+    end_workers(workers, SIGKILL);
+    for (const Worker& worker : workers) {
+      waitpid(worker.pid, nullptr, 0);
+      close(worker.pipe);
+    }
+    workers.clear();
+  }
+  return failure;
+}
+
+volatile sig_atomic_t worker_ended = 0;
+
+void on_child(int) {
+  worker_ended = 1;
 }
 
 }  // namespace
@@ -449,24 +553,7 @@ int main(int argc, char** argv) {
     return fail(kUsageStatus, "the boards' addresses go past 127.255.255.255");
   }
   for (size_t n = 0; n < fleet.boards.size(); ++n) fleet.boards[n].address = first + n;
-  if (!enough_descriptors(fleet.boards.size())) {
-    return fail(kSetupStatus, "cannot raise the limit of open files to " +
-                                  std::to_string(fleet.boards.size() + 4096));
-  }
-
-  // A port given must be free at every address; otherwise one is chosen that is.
-  std::mt19937 random(static_cast<unsigned>(now_us()));
-  bool bound = false;
-  for (int attempt = 0; attempt < (port != 0 ? 1 : 20) && !bound; ++attempt) {
-    const uint16_t at =
-        port != 0 ? static_cast<uint16_t>(port) : static_cast<uint16_t>(20000 + random() % 30000);
-    bound = bind_all(fleet, at);
-    if (!bound && errno != EADDRINUSE) {
-      return fail(kSetupStatus, std::string("cannot listen: ") + std::strerror(errno));
-    }
-  }
-  if (!bound)
-    return fail(kSetupStatus, "no port free at every board's address");
+  const size_t per = boards_per_process();
 
   struct sigaction action {};
   action.sa_handler = on_stop;
@@ -476,18 +563,65 @@ int main(int argc, char** argv) {
   sigaction(SIGHUP, &action, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  Server server(fleet);
-  if (!server.start())
-    return fail(kSetupStatus, std::string("epoll: ") + std::strerror(errno));
-  if (!write_targets(fleet, targets)) {
-    return fail(kSetupStatus, "cannot write " + targets + ": " + std::strerror(errno));
+  // A port given must be free at every address; otherwise one is chosen that is.
+  std::mt19937 random(static_cast<unsigned>(now_us()));
+  std::vector<Worker> workers;
+  int failure = EADDRINUSE;
+  for (int attempt = 0; attempt < (port != 0 ? 1 : 20) && failure == EADDRINUSE; ++attempt) {
+    fleet.port =
+        port != 0 ? static_cast<uint16_t>(port) : static_cast<uint16_t>(20000 + random() % 30000);
+    failure = start_workers(fleet, per, fleet.port, workers);
   }
-  const bool ok = server.run();
+  if (failure == EADDRINUSE)
+    return fail(kSetupStatus, "no port free at every board's address");
+  if (failure != 0)
+    return fail(kSetupStatus, std::string("cannot listen: ") + std::strerror(failure));
+
+  // The parent passes the signals on to the workers, and ends when they end.
+  action.sa_handler = on_child;
+  sigaction(SIGCHLD, &action, nullptr);
+  sigset_t blocked, waiting;
+  sigemptyset(&blocked);
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGCHLD}) sigaddset(&blocked, signal);
+  sigprocmask(SIG_BLOCK, &blocked, &waiting);
+  if (!write_targets(fleet, targets)) {
+    const int error = errno;
+    end_workers(workers, SIGTERM);
+    return fail(kSetupStatus, "cannot write " + targets + ": " + std::strerror(error));
+  }
+  bool lost = false;
+  while (!stopping) {
+    sigsuspend(&waiting);
+    if (reloading) {
+      reloading = 0;
+      end_workers(workers, SIGHUP);
+    }
+    if (worker_ended && !stopping) {
+      // A worker that ends by itself takes its boards away: the fleet ends with it.
+      if (waitpid(-1, nullptr, WNOHANG) > 0) {
+        lost = true;
+        break;
+      }
+      worker_ended = 0;
+    }
+  }
+  end_workers(workers, SIGTERM);
+  uint64_t served = 0, refused = 0;
+  for (const Worker& worker : workers) {
+    uint64_t counts[2] = {0, 0};
+    if (read_whole(worker.pipe, counts, sizeof counts)) {
+      served += counts[0];
+      refused += counts[1];
+    } else {
+      lost = true;
+    }
+    waitpid(worker.pid, nullptr, 0);
+  }
   std::fprintf(stderr,
                "fleetsim: %zu boards, %" PRIu64 " requests served, %" PRIu64
                " connections closed without a response\n",
-               fleet.boards.size(), fleet.served, fleet.refused);
-  if (!ok)
-    return fail(kSetupStatus, std::string("epoll: ") + std::strerror(errno));
+               fleet.boards.size(), served, refused);
+  if (lost)
+    return fail(kSetupStatus, "a worker ended before the fleet was stopped");
   return 0;
 }
