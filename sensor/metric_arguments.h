@@ -1,0 +1,7 @@
+// The metrics build's command line: `--output FILE` publishes the document to FILE rather
+// than writing it to standard output. report_arguments() (report.h) reads it and gets the
+// file ready to publish to.
+#pragma once
+
+/// The file that the document is published to, or null: standard output.
+const char* metrics_output();
