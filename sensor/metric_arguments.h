@@ -3,5 +3,6 @@
 // file ready to publish to.
 #pragma once
 
-/// The file that the document is published to, or null: standard output.
-const char* metrics_output();
+/// The file that the document is published to, or null: standard output. Set by
+/// report_arguments().
+extern const char* metrics_output;

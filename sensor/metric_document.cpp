@@ -6,6 +6,7 @@
 // position of its letter and its kind.
 #include "metric_document.h"
 
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -131,13 +132,28 @@ struct Label {
   std::string_view value;
 };
 
-// A literal piece: its size is known when compiled.
-template <size_t N>
-void put_literal(Text& text, const char (&piece)[N]) {
-  put(text, piece, N - 1);
+// The document being built: its one cursor, which the numbers of metric_text.h move too.
+Text text;
+
+// Whether the next line fits: room for a longest line. Out of line: every line asks.
+[[gnu::noinline]] bool room() {
+  return text_room(text, kLongestLine);
 }
 
-void put_number(Text& text, int32_t value) {
+// A piece of a line: the builder's own copy, a call within this file, and its many callers
+// pass nothing but the piece.
+[[gnu::noinline]] void put_piece(std::string_view piece) {
+  memcpy(text.next, piece.data(), piece.size());
+  text.next += piece.size();
+}
+
+// A literal piece: its size is known when compiled.
+template <size_t N>
+void put_literal(const char (&piece)[N]) {
+  put_piece(std::string_view(piece, N - 1));
+}
+
+void put_number(int32_t value) {
   // Most numbers of a document are one digit: the steps of a path, positions, flags.
   if (value >= 0 && value < 10)
     *text.next++ = static_cast<char>('0' + value);
@@ -146,49 +162,49 @@ void put_number(Text& text, int32_t value) {
 }
 
 // The HELP and TYPE lines' calls stay out of line: both loops of families make them.
-[[gnu::noinline]] void put_help(Text& text, std::string_view name, std::string_view help) {
-  if (!text_room(text, kLongestLine))
+[[gnu::noinline]] void put_help(std::string_view name, std::string_view help) {
+  if (!room())
     return;
-  put_literal(text, "# HELP ");
-  put(text, name);
-  put_literal(text, " ");
-  put(text, help);
-  put_literal(text, "\n");
+  put_literal("# HELP ");
+  put_piece(name);
+  put_literal(" ");
+  put_piece(help);
+  put_literal("\n");
 }
 
-[[gnu::noinline]] void put_type(Text& text, std::string_view name) {
-  if (!text_room(text, kLongestLine))
+[[gnu::noinline]] void put_type(std::string_view name) {
+  if (!room())
     return;
-  put_literal(text, "# TYPE ");
-  put(text, name);
-  put_literal(text, " gauge\n");
+  put_literal("# TYPE ");
+  put_piece(name);
+  put_literal(" gauge\n");
 }
 
 // name{port="1",path="1.2",position="3",kind="flood"[,outcome="..."]} value
-void put_sample(Text& text, const DeviceFamily& family, const StoredRead& read) {
-  if (!text_room(text, kLongestLine))
+void put_sample(const DeviceFamily& family, const StoredRead& read) {
+  if (!room())
     return;
-  put(text, family.name);
-  put_literal(text, "{port=\"");
-  put_number(text, read.place.steps[0]);
-  put_literal(text, "\",path=\"");
+  put_piece(family.name);
+  put_literal("{port=\"");
+  put_number(read.place.steps[0]);
+  put_literal("\",path=\"");
   for (int step = 0; step <= read.place.depth; ++step) {
     if (step > 0)
-      put_literal(text, ".");
-    put_number(text, read.place.steps[step]);
+      put_literal(".");
+    put_number(read.place.steps[step]);
   }
-  put_literal(text, "\",position=\"");
-  put_number(text, read.position);
-  put_literal(text, "\",kind=\"");
-  put(text, kind_label(read.device));
+  put_literal("\",position=\"");
+  put_number(read.position);
+  put_literal("\",kind=\"");
+  put_piece(kind_label(read.device));
   if (family.outcome_label) {
-    put_literal(text, "\",outcome=\"");
-    put(text, outcome_label(read.outcome, read.out_of_step));
+    put_literal("\",outcome=\"");
+    put_piece(outcome_label(read.outcome, read.out_of_step));
   }
-  put_literal(text, "\"} ");
+  put_literal("\"} ");
   switch (family.value) {
     case Value::kNumber:
-      put_number(text, read.*family.number);
+      put_number(read.*family.number);
       break;
     case Value::kCelsius:
       put_sixteenths(text, read.value);
@@ -197,41 +213,41 @@ void put_sample(Text& text, const DeviceFamily& family, const StoredRead& read) 
       put_percent_as_ratio(text, read.value);
       break;
   }
-  put_literal(text, "\n");
+  put_literal("\n");
 }
 
 // name value
-void put_sample(Text& text, std::string_view name, int32_t value) {
-  if (!text_room(text, kLongestLine))
+void put_sample(std::string_view name, int32_t value) {
+  if (!room())
     return;
-  put(text, name);
-  put_literal(text, " ");
-  put_number(text, value);
-  put_literal(text, "\n");
+  put_piece(name);
+  put_literal(" ");
+  put_number(value);
+  put_literal("\n");
 }
 
 // name seconds
-void put_sample(Text& text, std::string_view name, const UnixTime& time) {
-  if (!text_room(text, kLongestLine))
+void put_sample(std::string_view name, const UnixTime& time) {
+  if (!room())
     return;
-  put(text, name);
-  put_literal(text, " ");
+  put_piece(name);
+  put_literal(" ");
   put_seconds(text, time.seconds, time.nanoseconds);
-  put_literal(text, "\n");
+  put_literal("\n");
 }
 
 // name{label="value"} value
-void put_sample(Text& text, std::string_view name, const Label& label, int32_t value) {
-  if (!text_room(text, kLongestLine))
+void put_sample(std::string_view name, const Label& label, int32_t value) {
+  if (!room())
     return;
-  put(text, name);
-  put_literal(text, "{");
-  put(text, label.name);
-  put_literal(text, "=\"");
-  put(text, label.value);
-  put_literal(text, "\"} ");
-  put_number(text, value);
-  put_literal(text, "\n");
+  put_piece(name);
+  put_literal("{");
+  put_piece(label.name);
+  put_literal("=\"");
+  put_piece(label.value);
+  put_literal("\"} ");
+  put_number(value);
+  put_literal("\n");
 }
 
 bool shows(const DeviceFamily& family, const StoredRead& read) {
@@ -240,7 +256,8 @@ bool shows(const DeviceFamily& family, const StoredRead& read) {
 
 }  // namespace
 
-void build_document(Text& text, const PassReads& reads, const Summary& summary) {
+size_t build_document(char* storage, size_t size, const PassReads& reads, const Summary& summary) {
+  text_start(text, storage, size);
   // A family's HELP and TYPE lines come before its first sample; a family without samples
   // has none.
   for (const DeviceFamily& family : kDeviceFamilies) {
@@ -249,23 +266,24 @@ void build_document(Text& text, const PassReads& reads, const Summary& summary) 
       if (!shows(family, reads.reads[i]))
         continue;
       if (first) {
-        put_help(text, family.name, family.help);
-        put_type(text, family.name);
+        put_help(family.name, family.help);
+        put_type(family.name);
         first = false;
       }
-      put_sample(text, family, reads.reads[i]);
+      put_sample(family, reads.reads[i]);
     }
   }
   for (const PassFamily& family : kPassFamilies) {
-    put_help(text, family.name, family.help);
-    put_type(text, family.name);
+    put_help(family.name, family.help);
+    put_type(family.name);
     if (family.number != nullptr) {
-      put_sample(text, family.name, summary.*family.number);
+      put_sample(family.name, summary.*family.number);
     } else if (family.time != nullptr) {
-      put_sample(text, family.name, summary.*family.time);
+      put_sample(family.name, summary.*family.time);
     } else {
       for (const Reason& reason : kReasons)
-        put_sample(text, family.name, {"reason", reason.label}, summary.*reason.failed);
+        put_sample(family.name, {"reason", reason.label}, summary.*reason.failed);
     }
   }
+  return text.full ? 0 : static_cast<size_t>(text.next - storage);
 }

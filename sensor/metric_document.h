@@ -35,7 +35,7 @@ inline constexpr size_t kLongestLine = 256;
 /// room for a longest line before each line.
 inline constexpr size_t kDocumentSize = kMaxReadings * 3 * kLongestLine + 4096 + kLongestLine;
 
-/// Puts the document of `reads` and `summary` into `text`. A line that might not fit is left
-/// out, and the text is then full (text.full), which the pass reports as a document it could
-/// not write.
-void build_document(Text& text, const PassReads& reads, const Summary& summary);
+/// Puts the document of `reads` and `summary` into the `size` bytes at `storage` and returns
+/// its size; 0 when a line might not fit (the document is never empty), which the pass
+/// reports as a document it could not write.
+size_t build_document(char* storage, size_t size, const PassReads& reads, const Summary& summary);

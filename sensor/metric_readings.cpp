@@ -9,11 +9,6 @@
 
 PassReads pass_reads;
 
-void start_reads(StoredRead* reads) {
-  pass_reads = {};
-  pass_reads.reads = reads;
-}
-
 void report_setup_failed(int error) {
   errno = error;
   fprintf(stderr, kSetupFailedDiagnostic);

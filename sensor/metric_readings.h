@@ -48,4 +48,7 @@ struct PassReads {
 extern PassReads pass_reads;
 
 /// Starts the reads of a pass, to be stored in `reads` (room for kMaxReadings, or null).
-void start_reads(StoredRead* reads);
+inline void start_reads(StoredRead* reads) {
+  pass_reads = {};
+  pass_reads.reads = reads;
+}

@@ -59,25 +59,21 @@ bool write_document(bool completed, bool watchdog) {
       completed,           pass.line_setup_failed, pass.request_failed,  watchdog,
       pass.line_busy,      pass.out_of_step,       pass.unknown_devices, pass.unframed_records,
       elapsed(start, now), unix_time_now()};
-  Text text;
-  text_start(text, storage, kDocumentSize);
-  build_document(text, pass, summary);
-  if (text.full) {
+  const size_t size = build_document(storage, kDocumentSize, pass, summary);
+  if (size == 0) {
     errno = ENOSPC;
     return false;
   }
-  const size_t size = static_cast<size_t>(text.next - storage);
-  return metrics_output() != nullptr ? publish(storage, size)
-                                     : write_all(STDOUT_FILENO, storage, size);
+  return metrics_output != nullptr ? publish(storage, size)
+                                   : write_all(STDOUT_FILENO, storage, size);
 }
 
 // The line that says the document is lost, without the system's error text: the watchdog's
 // handler puts it out, which must not call stdio or strerror.
 void say_not_published() {
   constexpr std::string_view kLost = "sensorpoll-metrics: cannot write the report to ";
-  const char* output = metrics_output();
   write_all(STDERR_FILENO, kLost.data(), kLost.size());
-  write_all(STDERR_FILENO, output, strlen(output));
+  write_all(STDERR_FILENO, metrics_output, strlen(metrics_output));
   write_all(STDERR_FILENO, "\n", 1);
 }
 
@@ -103,8 +99,8 @@ bool report_end() {
                    pass.unframed_records == 0;
   if (write_document(completed, false))
     return true;
-  if (metrics_output() != nullptr)
-    fprintf(stderr, "sensorpoll-metrics: cannot write the report to %s: %m\n", metrics_output());
+  if (metrics_output != nullptr)
+    fprintf(stderr, "sensorpoll-metrics: cannot write the report to %s: %m\n", metrics_output);
   else
     fprintf(stderr, "sensorpoll-metrics: cannot write the report: %m\n");
   return false;
@@ -114,7 +110,7 @@ bool report_end() {
 // status -1 and no second document. The exit status tells of a document that could not be
 // written; its line on standard error is for the end of a pass that was not cut short.
 void report_watchdog() {
-  if (!written && !write_document(false, true) && metrics_output() != nullptr)
+  if (!written && !write_document(false, true) && metrics_output != nullptr)
     say_not_published();
   _exit(kPassFailed);
 }
