@@ -140,17 +140,27 @@ Text text;
   return text_room(text, kLongestLine);
 }
 
-// A piece of a line: the builder's own copy, a call within this file, and its many callers
-// pass nothing but the piece.
+// A piece of a line: put() of metric_text.h, kept here as the builder's own, since its calls
+// are the document's most frequent: within this file they pass nothing but the piece, and on
+// the board they need no call between files (through the global offset table).
 [[gnu::noinline]] void put_piece(std::string_view piece) {
   memcpy(text.next, piece.data(), piece.size());
   text.next += piece.size();
 }
 
-// A literal piece: its size is known when compiled.
+// A literal piece: its size is known when compiled, and a single character (a line's end, a
+// path's dot) is stored as it is.
 template <size_t N>
 void put_literal(const char (&piece)[N]) {
-  put_piece(std::string_view(piece, N - 1));
+  if constexpr (N == 2)
+    *text.next++ = piece[0];
+  else
+    put_piece(std::string_view(piece, N - 1));
+}
+
+// A number of more than one digit: out of the way of the one-digit numbers' path.
+[[gnu::noinline]] void put_long_number(int32_t value) {
+  put_int(text, value);
 }
 
 void put_number(int32_t value) {
@@ -158,14 +168,14 @@ void put_number(int32_t value) {
   if (value >= 0 && value < 10)
     *text.next++ = static_cast<char>('0' + value);
   else
-    put_int(text, value);
+    put_long_number(value);
 }
 
 // The HELP and TYPE lines' calls stay out of line: both loops of families make them.
 [[gnu::noinline]] void put_help(std::string_view name, std::string_view help) {
   if (!room())
     return;
-  put_literal("# HELP ");
+  put_piece("# HELP "sv);
   put_piece(name);
   put_literal(" ");
   put_piece(help);
@@ -175,7 +185,7 @@ void put_number(int32_t value) {
 [[gnu::noinline]] void put_type(std::string_view name) {
   if (!room())
     return;
-  put_literal("# TYPE ");
+  put_piece("# TYPE "sv);
   put_piece(name);
   put_literal(" gauge\n");
 }
@@ -256,7 +266,8 @@ bool shows(const DeviceFamily& family, const StoredRead& read) {
 
 }  // namespace
 
-size_t build_document(char* storage, size_t size, const PassReads& reads, const Summary& summary) {
+const char* build_document(char* storage, size_t size, const PassReads& reads,
+                           const Summary& summary) {
   text_start(text, storage, size);
   // A family's HELP and TYPE lines come before its first sample; a family without samples
   // has none.
@@ -285,5 +296,5 @@ size_t build_document(char* storage, size_t size, const PassReads& reads, const 
         put_sample(family.name, {"reason", reason.label}, summary.*reason.failed);
     }
   }
-  return text.full ? 0 : static_cast<size_t>(text.next - storage);
+  return text.full ? nullptr : text.next;
 }

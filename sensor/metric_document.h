@@ -36,6 +36,7 @@ inline constexpr size_t kLongestLine = 256;
 inline constexpr size_t kDocumentSize = kMaxReadings * 3 * kLongestLine + 4096 + kLongestLine;
 
 /// Puts the document of `reads` and `summary` into the `size` bytes at `storage` and returns
-/// its size; 0 when a line might not fit (the document is never empty), which the pass
-/// reports as a document it could not write.
-size_t build_document(char* storage, size_t size, const PassReads& reads, const Summary& summary);
+/// its end; null when a line might not fit, which the pass reports as a document it could
+/// not write.
+const char* build_document(char* storage, size_t size, const PassReads& reads,
+                           const Summary& summary);

@@ -53,9 +53,12 @@ void put_decimal(Text& text, float value, int places) {
   put_unsigned(text, whole);
   put(text, ".");
   put_unsigned(text, static_cast<uint32_t>(scaled) - whole * (five_to_places << places), places);
-  while (text.next[-1] == '0') --text.next;
-  if (text.next[-1] == '.')
-    --text.next;
+  // Trailing zeros and a bare point dropped, on a copy of the cursor that stays in a register.
+  char* end = text.next;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.')
+    --end;
+  text.next = end;
 }
 
 namespace {

@@ -59,11 +59,12 @@ bool write_document(bool completed, bool watchdog) {
       completed,           pass.line_setup_failed, pass.request_failed,  watchdog,
       pass.line_busy,      pass.out_of_step,       pass.unknown_devices, pass.unframed_records,
       elapsed(start, now), unix_time_now()};
-  const size_t size = build_document(storage, kDocumentSize, pass, summary);
-  if (size == 0) {
+  const char* end = build_document(storage, kDocumentSize, pass, summary);
+  if (end == nullptr) {
     errno = ENOSPC;
     return false;
   }
+  const size_t size = static_cast<size_t>(end - storage);
   return metrics_output != nullptr ? publish(storage, size)
                                    : write_all(STDOUT_FILENO, storage, size);
 }
