@@ -5,4 +5,6 @@
 
 /// The file that the document is published to, or null: standard output. Set by
 /// report_arguments().
-extern const char* metrics_output;
+/// Hidden, as all the program's own definitions are: said on the declaration too, so that
+/// the other files reach it directly, not through the global offset table.
+[[gnu::visibility("hidden")]] extern const char* metrics_output;

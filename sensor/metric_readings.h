@@ -45,7 +45,9 @@ struct PassReads {
 
 /// This pass's reads. The watchdog's handler reads them only while the pass waits on the
 /// line (watchdog.cpp), never while a read is being stored.
-extern PassReads pass_reads;
+/// Hidden, as all the program's own definitions are: said on the declaration too, so that
+/// the other files reach it directly, not through the global offset table.
+[[gnu::visibility("hidden")]] extern PassReads pass_reads;
 
 /// Starts the reads of a pass, to be stored in `reads` (room for kMaxReadings, or null).
 inline void start_reads(StoredRead* reads) {
