@@ -4,7 +4,8 @@
 # Chromium. What the page shows (tests/status/page_text.py of the DOM that Chromium built) must
 # be the text of EXPECTED, with the pass's end time, its duration and the document's age put
 # as DATE, TIME and AGE once each is checked: the date is the document's timestamp as `date -u`
-# writes it, the age 30 to 33 s (the document is dated 30 s back). The page served must also
+# writes it, the age that of the file (dated 30 s back) while Chromium fetched the page. The
+# page served must also
 # be what BusyBox's own shell and awk make of the script, and a client that the allow-list does
 # not name must be refused. A screenshot of a phone's screen is left in SHOT.
 # Usage: status_page_test.sh DEPLOY_DIR EXPECTED SHOT SOURCE [NAME=VALUE...]
@@ -78,7 +79,9 @@ browser() {
   HOME=$work timeout 60 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars \
     --user-data-dir="$work/profile" "$@" "$url/cgi-bin/status" 2>>"$work/chromium.log"
 }
+before=$(date +%s)
 browser --dump-dom >"$work/dom.html" || { tail -n 5 "$work/chromium.log" >&2; fail "chromium --dump-dom failed"; }
+after=$(date +%s)
 # A phone's screen: 390 by 844 CSS pixels.
 browser --window-size=390,844 --screenshot="$shot" >/dev/null ||
   { tail -n 5 "$work/chromium.log" >&2; fail "chromium --screenshot failed"; }
@@ -93,10 +96,11 @@ if [ -f "$document" ]; then
     shown=${shown//"pass Ended: $date"/pass Ended: DATE}
   fi
   age=$(sed -n 's/^pass Document age: \([0-9]*\) s (by the board.s clock)$/\1/p' <<<"$shown")
-  if [ -n "$age" ] && [ "$age" -ge 30 ] && [ "$age" -le 33 ]; then
+  mtime=$(stat -c %Y "$document")
+  if [ -n "$age" ] && [ "$age" -ge $((before - mtime)) ] && [ "$age" -le $((after - mtime)) ]; then
     shown=${shown//"pass Document age: $age s"/pass Document age: AGE}
   else
-    fail "the page gives no document age of 30 to 33 s"
+    fail "the page gives no document age of $((before - mtime)) to $((after - mtime)) s"
   fi
   took=$(sed -n 's/^pass Took: \([0-9]*\.[0-9][0-9]\) s$/\1/p' <<<"$shown")
   [ -z "$took" ] || shown=${shown//"pass Took: $took s"/pass Took: TIME}
