@@ -62,8 +62,10 @@ endef
 # output), -u (the script runs as nobody) and the A:/D: allow-list of httpd.conf. Buildroot's
 # default BusyBox configuration has all four off, and BR2_PACKAGE_BUSYBOX_HTTPD turns on the
 # applet alone. tcpsvd (the connections' limits, in front of httpd -i) and timeout (each
-# request's time) are BusyBox's too.
+# request's time) are BusyBox's too; the status page's script also needs awk (on in
+# Buildroot's default).
 define SENSORPOLL_HTTPD_BUSYBOX_CONFIG_FIXUPS
+	$(call KCONFIG_ENABLE_OPT,CONFIG_AWK)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_HTTPD)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_CGI)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_SETUID)
@@ -128,6 +130,8 @@ define SENSORPOLL_INSTALL_DEPLOY_FILES
 	$(if $(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER), \
 		$(INSTALL) -D -m 0755 $(@D)/deploy/www/cgi-bin/metrics \
 			$(TARGET_DIR)/usr/share/sensorpoll/www/cgi-bin/metrics && \
+		$(INSTALL) -D -m 0755 $(@D)/deploy/www/cgi-bin/status \
+			$(TARGET_DIR)/usr/share/sensorpoll/www/cgi-bin/status && \
 		$(INSTALL) -D -m 0644 $(@D)/deploy/httpd.conf \
 			$(TARGET_DIR)/etc/sensorpoll/httpd.conf && \
 		$(INSTALL) -D -m 0644 $(@D)/deploy/busybox-metrics.inittab \
