@@ -5,7 +5,7 @@
 # and no heading, row or name of the README and docs/alerts.md, no matcher of
 # alertmanager.yml, no route case and no alert_rule_test of the rule tests names an alert that
 # the rules lack. Every problem is printed; the status says whether there was one.
-# Usage: alert_names_test.sh SOURCE_DIR
+# Usage: alert_names_test.sh SOURCE_DIR (PYTHON3 in the environment: the Python to run)
 set -uo pipefail
 export LC_ALL=C
 source=$1
@@ -13,6 +13,7 @@ here=$(dirname "$0")
 readme=$source/README.md
 runbook=$source/docs/alerts.md
 routes=$here/routes.txt
+python=${PYTHON3:-python3}
 
 status=0
 problem() {
@@ -20,7 +21,7 @@ problem() {
   status=1
 }
 
-rules=$(python3 "$here/alert_names.py" rules "$source"/monitoring/*.rules.yml) || exit 1
+rules=$("$python" "$here/alert_names.py" rules "$source"/monitoring/*.rules.yml) || exit 1
 names=$(cut -f1 <<<"$rules" | sort -u)
 [ -n "$names" ] || { echo "no alert in $source/monitoring/*.rules.yml" >&2; exit 1; }
 
@@ -82,13 +83,13 @@ for file in "$readme" "$runbook" "$routes"; do
   done < <(grep -ohE "\\b($prefixes)[A-Z][A-Za-z0-9]*\\b" "$file" | sort -u)
 done
 # shellcheck disable=SC2086 # the names are words
-stale=$(python3 "$here/alert_names.py" matchers "$source/monitoring/alertmanager.yml" $names) ||
+stale=$("$python" "$here/alert_names.py" matchers "$source/monitoring/alertmanager.yml" $names) ||
   exit 1
 while read -r matcher; do
   [ -z "$matcher" ] || problem "monitoring/alertmanager.yml: $matcher names no alert"
 done <<<"$stale"
 for template in "$here"/*.test.yml.in; do
-  tested=$(python3 "$here/alert_names.py" tests "$template") || exit 1
+  tested=$("$python" "$here/alert_names.py" tests "$template") || exit 1
   while read -r name; do
     known "$name" || problem "${template#"$source"/}: a test of $name, which is no alert"
   done < <(sort -u <<<"$tested")
