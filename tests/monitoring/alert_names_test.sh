@@ -49,7 +49,7 @@ for name in $names; do
     problem "$name: not one row in the README's alert table"
   url=docs/alerts.md#$(anchor "$(head -n1 <<<"$sections")")
   while IFS=$'\t' read -r _ runbook_url labels; do
-    [ "$runbook_url" = "$url" ] ||
+    [ -z "$sections" ] || [ "$runbook_url" = "$url" ] ||
       problem "$name: runbook_url is \"$runbook_url\", not \"$url\""
     # A case whose labels hold the alert's name and every label of the rule.
     found=0
