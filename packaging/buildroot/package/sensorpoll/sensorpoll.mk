@@ -88,7 +88,18 @@ define SENSORPOLL_BUSYBOX_CONFIG_FIXUPS
 	$(SENSORPOLL_SSD_BUSYBOX_CONFIG_FIXUPS)
 endef
 
+# The start scripts run their program under respawn, which starts it again whenever it ends,
+# and read their settings from /etc/default/<name>, a folder that a default image lacks.
+ifneq ($(BR2_PACKAGE_SENSORPOLL_LOG)$(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER),)
+define SENSORPOLL_INSTALL_RESPAWN
+	$(INSTALL) -D -m 0755 $(SENSORPOLL_PKGDIR)/respawn \
+		$(TARGET_DIR)/usr/libexec/sensorpoll/respawn
+	$(INSTALL) -d -m 0755 $(TARGET_DIR)/etc/default
+endef
+endif
+
 define SENSORPOLL_INSTALL_INIT_SYSV
+	$(SENSORPOLL_INSTALL_RESPAWN)
 	$(SENSORPOLL_INSTALL_LOG_INIT_SYSV)
 	$(SENSORPOLL_INSTALL_METRICS_INIT_SYSV)
 endef
