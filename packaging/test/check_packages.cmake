@@ -2,7 +2,8 @@
 #
 #   cmake -DVERSION=<project version> -DPROGRAMS=<programs the project installs>
 #         -DOPTIONS=<the project's SENSORPOLL_* cache variables> -DPACKAGING_DIR=<packaging>
-#         -DDEPLOY_DIR=<deploy> -DWORK_DIR=<a folder for its files> -P check_packages.cmake
+#         -DDEPLOY_DIR=<deploy> -DWORK_DIR=<a folder for its files>
+#         -DMONITORING_DIR=<monitoring> -P check_packages.cmake
 #
 # - Buildroot's sensorpoll.mk and OpenWrt's Makefile carry the project's version, and
 #   sensorpoll.hash the SHA-256 of the project's LICENSE;
@@ -13,11 +14,14 @@
 #   or the metrics runner, respawned for ever, their output to the system log, with the
 #   settings of /etc/config/sensorpoll, whose shipped values are the scripts' defaults;
 # - the metrics package's first-boot script has the node exporter listen on the LAN unless a
-#   listen interface was chosen already.
+#   listen interface was chosen already, and restarts an enabled exporter when it changed it;
+# - every line that starts a metrics runner runs it with the period that the alert rules take
+#   by default for a board of its kind.
 # Prints every disagreement, then fails if there was one.
 cmake_minimum_required(VERSION 3.18)
 include(${CMAKE_CURRENT_LIST_DIR}/../../cmake/check_script.cmake)
-require_variables(check_packages VERSION PROGRAMS OPTIONS PACKAGING_DIR DEPLOY_DIR WORK_DIR)
+require_variables(check_packages VERSION PROGRAMS OPTIONS PACKAGING_DIR DEPLOY_DIR WORK_DIR
+                  MONITORING_DIR)
 
 set(buildroot_dir ${PACKAGING_DIR}/buildroot/package/sensorpoll)
 set(openwrt_dir ${PACKAGING_DIR}/openwrt/sensorpoll)
@@ -214,6 +218,47 @@ while(defaults_cases)
     problem("${found}")
   endif()
 endwhile()
+
+# The metrics runners' periods and the rules' defaults: the staleness alert fires at three
+# periods of each board's period, which is the rules' default for its kind unless a setting
+# says otherwise. A board whose CGI script serves the document (Buildroot's start script, the
+# inittab line and the systemd unit of deploy/) and one whose node exporter serves it
+# (OpenWrt's init script and its settings file).
+file(READ ${MONITORING_DIR}/sensorpoll.rules.yml rules)
+set(rules_periods "")
+foreach(kind sensorpoll_document_age_seconds sensorpoll_board:document_age_seconds)
+  if(rules MATCHES "\n *0 \\* ${kind} \\+ ([0-9]+)\n")
+    list(APPEND rules_periods ${CMAKE_MATCH_1})
+  else()
+    problem("sensorpoll.rules.yml: no default period '0 * ${kind} + N' in sensorpoll_board:period_seconds")
+    list(APPEND rules_periods none)
+  endif()
+endforeach()
+list(GET rules_periods 0 cgi_period)
+list(GET rules_periods 1 exporter_period)
+file(READ ${buildroot_dir}/S50sensorpoll-metrics script)
+string(REGEX MATCH "\nSENSORPOLL_METRICS_PERIOD=\"([0-9]+)\"\n" found "${script}")
+set(runner_periods "S50sensorpoll-metrics's SENSORPOLL_METRICS_PERIOD|${CMAKE_MATCH_1}|${cgi_period}")
+file(STRINGS ${DEPLOY_DIR}/busybox-metrics.inittab line REGEX "cyclerun [0-9]+ .*sensorpoll-metrics")
+string(REGEX MATCH "cyclerun ([0-9]+) " found "${line}")
+list(APPEND runner_periods "deploy/busybox-metrics.inittab|${CMAKE_MATCH_1}|${cgi_period}")
+file(STRINGS ${DEPLOY_DIR}/sensorpoll-metrics.service line REGEX "^ExecStart=")
+string(REGEX MATCH "cyclerun ([0-9]+) " found "${line}")
+list(APPEND runner_periods "deploy/sensorpoll-metrics.service|${CMAKE_MATCH_1}|${cgi_period}")
+file(READ ${openwrt_dir}/files/sensorpoll-metrics.init script)
+string(REGEX MATCH "config_get period metrics period ([0-9]+)\n" found "${script}")
+list(APPEND runner_periods "sensorpoll-metrics.init's default|${CMAKE_MATCH_1}|${exporter_period}")
+string(REGEX MATCH "\nmetrics\.period=([0-9]+)\n" found "\n${shipped}")
+list(APPEND runner_periods "sensorpoll.config's metrics.period|${CMAKE_MATCH_1}|${exporter_period}")
+foreach(entry IN LISTS runner_periods)
+  string(REPLACE "|" ";" entry "${entry}")
+  list(GET entry 0 where)
+  list(GET entry 1 runner)
+  list(GET entry 2 expected)
+  if(NOT runner STREQUAL expected)
+    problem("${where} is '${runner}' s, the rules' default period for such a board ${expected} s")
+  endif()
+endforeach()
 
 end_on_problems("disagreements between the packages and the project")
 message(STATUS "packages agree with the project: version ${VERSION}, programs ${PROGRAMS}")
