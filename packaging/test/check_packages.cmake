@@ -15,6 +15,7 @@
 #   settings of /etc/config/sensorpoll, whose shipped values are the scripts' defaults;
 # - the metrics package's first-boot script has the node exporter listen on the LAN unless a
 #   listen interface was chosen already, and restarts an enabled exporter when it changed it;
+# - the systemd units and inittab lines of deploy/ restart their programs whenever they end;
 # - every line that starts a metrics runner runs it with the period that the alert rules take
 #   by default for a board of its kind.
 # Prints every disagreement, then fails if there was one.
@@ -218,6 +219,28 @@ while(defaults_cases)
     problem("${found}")
   endif()
 endwhile()
+
+# What starts a runner elsewhere keeps it alive too: every systemd unit of deploy/ restarts
+# its program whenever it ends, every inittab line respawns it (the procd services' respawn
+# is checked above, the start scripts' respawn by the full-system stage).
+file(GLOB units ${DEPLOY_DIR}/*.service)
+foreach(unit IN LISTS units)
+  file(STRINGS ${unit} restart REGEX "^Restart=")
+  if(NOT restart STREQUAL "Restart=always")
+    get_filename_component(unit ${unit} NAME)
+    problem("deploy/${unit}: '${restart}', not Restart=always")
+  endif()
+endforeach()
+file(GLOB inittabs ${DEPLOY_DIR}/*.inittab)
+foreach(inittab IN LISTS inittabs)
+  file(STRINGS ${inittab} lines REGEX "^[^#]")
+  foreach(line IN LISTS lines)
+    if(NOT line MATCHES "^[^:]*:[^:]*:respawn:")
+      get_filename_component(inittab ${inittab} NAME)
+      problem("deploy/${inittab}: a line that does not respawn its program: ${line}")
+    endif()
+  endforeach()
+endforeach()
 
 # The metrics runners' periods and the rules' defaults: the staleness alert fires at three
 # periods of each board's period, which is the rules' default for its kind unless a setting
