@@ -187,6 +187,10 @@ write_replica_config() {
     done
     # The alert path watching itself, as the shipped file's jobs do: both servers (when their
     # addresses are known beforehand, in prometheus_targets) and both Alertmanagers.
+    for name in prometheus alertmanager; do
+      grep -q "^  - job_name: $name\$" "$source_dir/monitoring/prometheus.yml" ||
+        fail "monitoring/prometheus.yml scrapes no job $name"
+    done
     if [ ${#prometheus_targets[@]} -gt 0 ]; then
       printf '  - job_name: prometheus\n    static_configs:\n        - targets: ["%s", "%s"]\n' \
         "${prometheus_targets[@]}"
