@@ -9,7 +9,7 @@
 set -uo pipefail
 export LC_ALL=C
 source=$1
-here=$(dirname "$0")
+here=$(cd "$(dirname "$0")" && pwd)
 readme=$source/README.md
 runbook=$source/docs/alerts.md
 routes=$here/routes.txt
