@@ -11,9 +11,11 @@ set(BOARD_BUDGET_sensorpoll-verbose 11000)
 # two benchmark replies.) Publishing the document to a file itself (--output: a locked
 # temporary file, fsync and rename) adds some 2.8 KB, a third of it the C library's calls it
 # imports, and the renderer's explicit calls (one a line, for reading) some 250 bytes more
-# (700 under PIE) than its format language took. The budget holds every SDK's build
-# (scripts/stage-sdk measures each; docs/building.md has the table).
-set(BOARD_BUDGET_sensorpoll-metrics 18000)
+# (700 under PIE) than its format language took. Keeping other users out of publishing (the
+# folder's owner and mode, the target's type, a leftover's owner and links looked at before and
+# after its lock, the mode set once the document is whole) adds some 2.4 KB more. The budget
+# holds every SDK's build (scripts/stage-sdk measures each; docs/building.md has the table).
+set(BOARD_BUDGET_sensorpoll-metrics 20500)
 set(BOARD_BUDGET_cyclerun 5000)
 # The SNMP helper: its own parsers of the document and of the agent's requests, the table's
 # walk, the water check's state file and its start of agentxtrap; some 14 KB of code, and its

@@ -5,6 +5,13 @@ if(NOT CMAKE_CROSSCOMPILING)
 endif()
 if(NOT TARGET GTest::gtest_main)
   set(GOOGLETEST_SOURCE_DIR "/usr/src/googletest" CACHE PATH "GoogleTest source tree")
+  # Without either, the tests cannot be built: say what to install (the test check
+  # configure.without_googletest holds this line).
+  if(NOT EXISTS ${GOOGLETEST_SOURCE_DIR}/CMakeLists.txt)
+    message(FATAL_ERROR "GoogleTest not found (Debian's googletest and libgtest-dev packages): "
+                        "the tests need it. scripts/install-deps test installs what the tests "
+                        "need; -DSENSORPOLL_TESTS=OFF builds the programs alone.")
+  endif()
   set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
   set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
   add_subdirectory(${GOOGLETEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)

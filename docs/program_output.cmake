@@ -84,6 +84,18 @@ if(NOT quick-start STREQUAL expected)
   message(FATAL_ERROR "scripts/demo printed:\n${quick-start}\nnot the reports:\n${expected}")
 endif()
 
+# Given a folder that holds no host build (a board build's, say), the demo runs nothing and
+# fails, in one line.
+file(MAKE_DIRECTORY ${OUT_DIR}/not-a-build)
+execute_process(COMMAND ${SOURCE_DIR}/scripts/demo ${OUT_DIR}/not-a-build RESULT_VARIABLE result
+                OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+set(expected "demo: no ${OUT_DIR}/not-a-build/sim/sensorsim: scripts/demo BUILD runs a host build's programs\n")
+if(NOT result EQUAL 1 OR NOT output STREQUAL "" OR NOT errors STREQUAL expected)
+  message(FATAL_ERROR "scripts/demo of a folder without a host build ended with ${result}, "
+                      "printing:\n${output}\nand on standard error:\n${errors}\nnot status 1 and "
+                      "only:\n${expected}")
+endif()
+
 # cyclerun against the simulated controller, two cycles five seconds apart.
 first_cycles(two_cycles 2)
 run(cyclerun-5s "141;0" ${SENSORSIM} ${reply} -- ${CYCLERUN} 5 ${SENSORPOLL}

@@ -6,38 +6,36 @@
 #include <bit>
 #include <cstring>
 
-char* text_end;
-
-void put(const char* text, size_t size) {
-  memcpy(text_end, text, size);
-  text_end += size;
+void put(Text& text, const char* piece, size_t size) {
+  memcpy(text.next, piece, size);
+  text.next += size;
 }
 
-void put_unsigned(uint32_t n, int places) {
+void put_unsigned(Text& text, uint32_t n, int places) {
   char digits[10];
   int count = 0;
   for (; n != 0 || count < places; n /= 10) digits[9 - count++] = static_cast<char>('0' + n % 10);
-  put(digits + 10 - count, static_cast<size_t>(count));
+  put(text, digits + 10 - count, static_cast<size_t>(count));
 }
 
-void put_int(int32_t n) {
+void put_int(Text& text, int32_t n) {
   uint32_t magnitude = static_cast<uint32_t>(n);
   if (n < 0) {
-    put("-");
+    put(text, "-");
     magnitude = 0u - magnitude;
   }
-  put_unsigned(magnitude);
+  put_unsigned(text, magnitude);
 }
 
-void put_decimal(float value, int places) {
+void put_decimal(Text& text, float value, int places) {
   uint32_t bits = std::bit_cast<uint32_t>(value);
   int exponent = static_cast<int>(bits >> 23 & 0xFF);
   if (exponent >= 127 + 17) {
-    put("NaN");  // 2^17 and more, infinities and NaN: no value the reader makes
+    put(text, "NaN");  // 2^17 and more, infinities and NaN: no value the reader makes
     return;
   }
   if (bits >> 31 != 0)
-    put("-");
+    put(text, "-");
   // |value| = mantissa * 2^(exponent - 150), so |value| * 10^6 = mantissa * 5^6 shifted right
   // by 144 - exponent, at least 1 here. A shift of 40 or more leaves less than 1/4: zeros and
   // subnormals (whose mantissa this leaves out) come to 0 that way too.
@@ -52,19 +50,22 @@ void put_decimal(float value, int places) {
   // bits, and the remainder (below 10^8) in 32 bits too.
   uint32_t five_to_places = places == 6 ? 15625u : 390625u;
   uint32_t whole = static_cast<uint32_t>(scaled >> places) / five_to_places;
-  put_unsigned(whole);
-  put(".");
-  put_unsigned(static_cast<uint32_t>(scaled) - whole * (five_to_places << places), places);
-  while (text_end[-1] == '0') --text_end;
-  if (text_end[-1] == '.')
-    --text_end;
+  put_unsigned(text, whole);
+  put(text, ".");
+  put_unsigned(text, static_cast<uint32_t>(scaled) - whole * (five_to_places << places), places);
+  // Trailing zeros and a bare point dropped, on a copy of the cursor that stays in a register.
+  char* end = text.next;
+  while (end[-1] == '0') --end;
+  if (end[-1] == '.')
+    --end;
+  text.next = end;
 }
 
 namespace {
 
 // `n` in decimal. Each digit is the remainder of a long division of n by 10, done on its four
 // 16-bit pieces, so that every step fits in 32 bits.
-void put_wide(uint64_t n) {
+void put_wide(Text& text, uint64_t n) {
   uint32_t pieces[4] = {static_cast<uint32_t>(n >> 48), static_cast<uint32_t>(n >> 32) & 0xFFFF,
                         static_cast<uint32_t>(n >> 16) & 0xFFFF, static_cast<uint32_t>(n) & 0xFFFF};
   char digits[20];
@@ -78,25 +79,25 @@ void put_wide(uint64_t n) {
     }
     digits[19 - count++] = static_cast<char>('0' + rest);
   } while ((pieces[0] | pieces[1] | pieces[2] | pieces[3]) != 0);
-  put(digits + 20 - count, static_cast<size_t>(count));
+  put(text, digits + 20 - count, static_cast<size_t>(count));
 }
 
 }  // namespace
 
-void put_seconds(int64_t seconds, long nanoseconds) {
+void put_seconds(Text& text, int64_t seconds, long nanoseconds) {
   // Before the epoch the reading is seconds + nanoseconds, both counted forward: -61 s and
   // 210,000,000 ns are 60.79 s before it.
   uint64_t whole = static_cast<uint64_t>(seconds);
   uint32_t fraction = static_cast<uint32_t>(nanoseconds);
   if (seconds < 0) {
-    put("-");
+    put(text, "-");
     whole = 0u - whole;
     if (fraction != 0) {
       --whole;
       fraction = 1000000000u - fraction;
     }
   }
-  put_wide(whole);
-  put(".");
-  put_unsigned(fraction / 1000, 6);
+  put_wide(text, whole);
+  put(text, ".");
+  put_unsigned(text, fraction / 1000, 6);
 }

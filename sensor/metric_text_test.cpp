@@ -15,9 +15,10 @@ namespace {
 template <typename Put>
 std::string text_of(Put put) {
   char storage[128];
-  text_end = storage;
-  put();
-  return std::string(storage, text_end);
+  Text text;
+  text_start(text, storage, sizeof storage);
+  put(text);
+  return std::string(storage, text.next);
 }
 
 TEST(MetricText, PlainLabelValues) {
@@ -31,7 +32,7 @@ TEST(MetricText, PlainLabelValues) {
 TEST(MetricText, Integers) {
   const std::pair<int32_t, const char*> cases[] = {
       {0, "0"}, {-1, "-1"}, {65535, "65535"}, {INT32_MIN, "-2147483648"}};
-  for (const auto& c : cases) EXPECT_EQ(text_of([&] { put_int(c.first); }), c.second);
+  for (const auto& c : cases) EXPECT_EQ(text_of([&](Text& t) { put_int(t, c.first); }), c.second);
 }
 
 TEST(MetricText, TemperatureSixteenths) {
@@ -46,12 +47,12 @@ TEST(MetricText, TemperatureSixteenths) {
       {0x01, 0x80, "-127.9375"}, {0x00, 0x80, "-0"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(text_of([&] { put_sixteenths(convert_temp(c.low, c.high)); }), c.text);
+    EXPECT_EQ(text_of([&](Text& t) { put_sixteenths(t, convert_temp(c.low, c.high)); }), c.text);
   }
   // Every register: the text reads back as the very value.
   for (int raw = 0; raw < 65536; ++raw) {
     float value = convert_temp(raw & 0xFF, raw >> 8);
-    std::string text = text_of([&] { put_sixteenths(value); });
+    std::string text = text_of([&](Text& t) { put_sixteenths(t, value); });
     ASSERT_EQ(std::stof(text), value) << raw << " " << text;
   }
 }
@@ -72,24 +73,25 @@ TEST(MetricText, HumidityRatioFromTheReportText) {
       {65536.0234375f, "655.36023438"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(text_of([&] { put_percent_as_ratio(c.first); }), c.second) << c.first;
+    EXPECT_EQ(text_of([&](Text& t) { put_percent_as_ratio(t, c.first); }), c.second) << c.first;
     EXPECT_EQ(testsupport::ratio_text(c.first), c.second) << c.first;
   }
   // Every count at temperatures across the range.
   for (float temperature : {-127.9375f, -10.0f, 0.0f, 25.0f, 85.0f, 127.9375f}) {
     for (int count = 0; count < 65536; ++count) {
       float percent = convert_humid(count & 0xFF, count >> 8, temperature);
-      ASSERT_EQ(text_of([&] { put_percent_as_ratio(percent); }), testsupport::ratio_text(percent))
+      ASSERT_EQ(text_of([&](Text& t) { put_percent_as_ratio(t, percent); }),
+                testsupport::ratio_text(percent))
           << count << " at " << temperature;
     }
   }
 }
 
 TEST(MetricText, Seconds) {
-  EXPECT_EQ(text_of([] { put_seconds(12, 345678901); }), "12.345678");
-  EXPECT_EQ(text_of([] { put_seconds(1766000000, 5000); }), "1766000000.000005");
-  EXPECT_EQ(text_of([] { put_seconds(0, 0); }), "0.000000");
-  EXPECT_EQ(text_of([] { put_seconds(4294967295u, 999999999); }), "4294967295.999999");
+  EXPECT_EQ(text_of([](Text& t) { put_seconds(t, 12, 345678901); }), "12.345678");
+  EXPECT_EQ(text_of([](Text& t) { put_seconds(t, 1766000000, 5000); }), "1766000000.000005");
+  EXPECT_EQ(text_of([](Text& t) { put_seconds(t, 0, 0); }), "0.000000");
+  EXPECT_EQ(text_of([](Text& t) { put_seconds(t, 4294967295u, 999999999); }), "4294967295.999999");
 }
 
 // A 64-bit clock: before 1970 and past 2106, where 32 bits wrap.
@@ -110,17 +112,33 @@ TEST(MetricText, SecondsOutsideThirtyTwoBits) {
       {INT64_MIN, 0, "-9223372036854775808.000000"},
   };
   for (const auto& r : kReadings)
-    EXPECT_EQ(text_of([&] { put_seconds(r.seconds, r.nanoseconds); }), r.text) << r.seconds;
+    EXPECT_EQ(text_of([&](Text& t) { put_seconds(t, r.seconds, r.nanoseconds); }), r.text)
+        << r.seconds;
 }
 
 TEST(MetricText, PiecesFollowOneAnother) {
-  EXPECT_EQ(text_of([] {
-              put("a");
-              put_unsigned(7, 3);
-              put("", 0);
-              put_int(-12);
+  EXPECT_EQ(text_of([](Text& t) {
+              put(t, "a");
+              put_unsigned(t, 7, 3);
+              put(t, "", 0);
+              put_int(t, -12);
             }),
             "a007-12");
+}
+
+// Room is refused once a piece might not fit, and from then on: a text with a line left out
+// is never taken for whole.
+TEST(MetricText, RoomRefusedStaysRefused) {
+  char storage[8];
+  Text text;
+  text_start(text, storage, sizeof storage);
+  EXPECT_TRUE(text_room(text, 8));
+  put(text, "abcde");
+  EXPECT_TRUE(text_room(text, 3));
+  EXPECT_FALSE(text_room(text, 4));
+  EXPECT_TRUE(text.full);
+  EXPECT_FALSE(text_room(text, 0));
+  EXPECT_EQ(std::string(storage, text.next), "abcde");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // The report of one polling pass. The reader's parts deliver what they read, as it happens,
 // through these calls; each build links one renderer that turns them into its report: the
-// plain and the verbose text (report_text.cpp), or the metrics document (report_metrics.cpp).
-// A new format is one more renderer.
+// plain and the verbose text (report_text.cpp), or the metrics document (report_metrics.cpp,
+// with the reads stored by metric_readings.cpp and the command line read by
+// metric_arguments.cpp). A new format is one more renderer.
 #pragma once
 
 #include "reading.h"

@@ -20,7 +20,9 @@
 #   board_passes NAME                          how many passes its runners have started
 #   fleet_stop                                 stops everything started, by process id,
 #                                              and the Prometheus server (prometheus_stop)
-# Every process is started in a process group of its own and stopped by that group's id.
+# Every process is started in a process group of its own and stopped by that group's id. With
+# groups_file set, each group's id is also added to that file: the groups of a part of the run
+# in a subshell of its own, for the run's trap to stop.
 
 started_groups=()
 
@@ -35,6 +37,7 @@ in_own_group() {
   ) &
   last_group=$!
   started_groups+=("$last_group")
+  [ -z "${groups_file:-}" ] || echo "$last_group" >>"$groups_file"
 }
 
 stop_group() {

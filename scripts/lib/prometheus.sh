@@ -8,7 +8,8 @@
 #                              its output appended to LOG and the command-line flags FLAG...,
 #                              in a process group of its own; waits until it is ready. Sets
 #                              prometheus_url and prometheus_pid (the process's and its group's
-#                              id). prometheus_stop ends it.
+#                              id). prometheus_stop ends it. With prometheus_port set, it
+#                              listens on that port (a server started again where it was)
 #   prometheus_stop            ends the server started here, if any (also from a trap)
 #   prometheus_query EXPR      prints the result of an instant query of EXPR (the API's JSON);
 #                              fails when the server does not answer or refuses the query
@@ -40,7 +41,7 @@ prometheus_start() {
   mkdir -p "$data"
   # Another program may take the port between the choice and the start: a few tries.
   for _ in 1 2 3; do
-    port=$(free_port)
+    port=${prometheus_port:-$(free_port)}
     (exec setsid prometheus --config.file="$config" --storage.tsdb.path="$data" \
       --web.listen-address="127.0.0.1:$port" "$@" </dev/null >>"$log" 2>&1) &
     prometheus_pid=$!

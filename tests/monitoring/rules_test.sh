@@ -26,6 +26,7 @@ documents=(
   "unplugged $tests/replies/unplugged.reply"
   "wet-770 $tests/replies/wet-770.reply"
   "wet-760 $tests/replies/wet-760.reply"
+  "dry-700 $tests/replies/dry-700.reply"
   "warm-35.5 $tests/replies/warm-35.5.reply"
   "warm-34.5 $tests/replies/warm-34.5.reply"
   "garbage --garbage 200"

@@ -108,10 +108,17 @@ main() {
   expect_same "HEAD" "$header" "$response"
   local method not_allowed
   not_allowed=$(printf 'HTTP/1.1 405 Method Not Allowed\r\nAllow: GET, HEAD\r\nContent-Type: text/plain; charset=utf-8\r\n\r\nOnly GET and HEAD are served here.')
-  for method in PUT DELETE TRACE OPTIONS POST; do
-    response=$(fetch -X "$method" --data-binary x "$url/cgi-bin/metrics")
-    expect_same "$method" "$not_allowed" "$response"
+  local cgi
+  for cgi in metrics status; do
+    for method in PUT DELETE TRACE OPTIONS POST; do
+      response=$(fetch -X "$method" --data-binary x "$url/cgi-bin/$cgi")
+      expect_same "$method /cgi-bin/$cgi" "$not_allowed" "$response"
+    done
   done
+  # The status page's HEAD: its headers, no page.
+  response=$(raw_request "HEAD /cgi-bin/status HTTP/1.0")
+  [[ "$response" == *'Content-Type: text/html'* && "$response" != *'<html'* ]] ||
+    fail "HEAD /cgi-bin/status: not the page's headers alone: $response"
 
   # The server itself turns away a path that leaves its folder.
   response=$(fetch --path-as-is "$url/cgi-bin/metrics/../../../../etc/passwd")

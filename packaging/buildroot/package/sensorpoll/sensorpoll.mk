@@ -30,18 +30,40 @@ ifeq ($(BR2_PACKAGE_SENSORPOLL_LOG),y)
 define SENSORPOLL_INSTALL_LOG_INIT_SYSV
 	$(INSTALL) -D -m 0755 $(SENSORPOLL_PKGDIR)/S50sensorpoll \
 		$(TARGET_DIR)/etc/init.d/S50sensorpoll
+	$(SENSORPOLL_INSTALL_LOG_CRONTAB_SYSV)
 endef
 define SENSORPOLL_INSTALL_LOG_INIT_SYSTEMD
 	$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll.service \
 		$(TARGET_DIR)/usr/lib/systemd/system/sensorpoll.service
 endef
-# The log's rotation, with logrotate.
+# The log's rotation, run every ten minutes by BusyBox crond from root's crontab in
+# /etc/cron/crontabs (Buildroot's BusyBox starts crond with S50crond): logrotate with its
+# configuration when the image has logrotate, else the package's rotate-log, which keeps the
+# log and one older copy under SENSORPOLL_LOG_SIZE each (/etc/default/sensorpoll).
 ifeq ($(BR2_PACKAGE_LOGROTATE),y)
+SENSORPOLL_LOG_ROTATION = /usr/sbin/logrotate /etc/logrotate.conf
 define SENSORPOLL_INSTALL_LOGROTATE
 	$(INSTALL) -D -m 0644 $(@D)/deploy/sensorpoll.logrotate \
 		$(TARGET_DIR)/etc/logrotate.d/sensorpoll
 endef
 SENSORPOLL_POST_INSTALL_TARGET_HOOKS += SENSORPOLL_INSTALL_LOGROTATE
+else
+SENSORPOLL_LOG_ROTATION = /usr/libexec/sensorpoll/rotate-log
+endif
+SENSORPOLL_LOG_CRON_LINE = */10 * * * * $(SENSORPOLL_LOG_ROTATION)
+# The line is added to root's crontab, once; a root file system overlay with a crontab of
+# its own replaces the file.
+define SENSORPOLL_INSTALL_LOG_CRONTAB_SYSV
+	$(if $(BR2_PACKAGE_LOGROTATE),,$(INSTALL) -D -m 0755 $(SENSORPOLL_PKGDIR)/rotate-log \
+		$(TARGET_DIR)/usr/libexec/sensorpoll/rotate-log)
+	$(INSTALL) -d -m 0755 $(TARGET_DIR)/etc/cron/crontabs
+	grep -qsxF '$(SENSORPOLL_LOG_CRON_LINE)' $(TARGET_DIR)/etc/cron/crontabs/root || \
+		echo '$(SENSORPOLL_LOG_CRON_LINE)' >>$(TARGET_DIR)/etc/cron/crontabs/root
+endef
+ifeq ($(BR2_PACKAGE_DCRON),)
+define SENSORPOLL_CROND_BUSYBOX_CONFIG_FIXUPS
+	$(call KCONFIG_ENABLE_OPT,CONFIG_CROND)
+endef
 endif
 endif
 
@@ -62,8 +84,10 @@ endef
 # output), -u (the script runs as nobody) and the A:/D: allow-list of httpd.conf. Buildroot's
 # default BusyBox configuration has all four off, and BR2_PACKAGE_BUSYBOX_HTTPD turns on the
 # applet alone. tcpsvd (the connections' limits, in front of httpd -i) and timeout (each
-# request's time) are BusyBox's too.
+# request's time) are BusyBox's too; the status page's script also needs awk (on in
+# Buildroot's default).
 define SENSORPOLL_HTTPD_BUSYBOX_CONFIG_FIXUPS
+	$(call KCONFIG_ENABLE_OPT,CONFIG_AWK)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_HTTPD)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_CGI)
 	$(call KCONFIG_ENABLE_OPT,CONFIG_FEATURE_HTTPD_SETUID)
@@ -104,9 +128,21 @@ endif
 define SENSORPOLL_BUSYBOX_CONFIG_FIXUPS
 	$(SENSORPOLL_HTTPD_BUSYBOX_CONFIG_FIXUPS)
 	$(SENSORPOLL_SSD_BUSYBOX_CONFIG_FIXUPS)
+	$(SENSORPOLL_CROND_BUSYBOX_CONFIG_FIXUPS)
 endef
 
+# The start scripts run their program under respawn, which starts it again whenever it ends,
+# and read their settings from /etc/default/<name>, a folder that a default image lacks.
+ifneq ($(BR2_PACKAGE_SENSORPOLL_LOG)$(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER),)
+define SENSORPOLL_INSTALL_RESPAWN
+	$(INSTALL) -D -m 0755 $(SENSORPOLL_PKGDIR)/respawn \
+		$(TARGET_DIR)/usr/libexec/sensorpoll/respawn
+	$(INSTALL) -d -m 0755 $(TARGET_DIR)/etc/default
+endef
+endif
+
 define SENSORPOLL_INSTALL_INIT_SYSV
+	$(SENSORPOLL_INSTALL_RESPAWN)
 	$(SENSORPOLL_INSTALL_LOG_INIT_SYSV)
 	$(SENSORPOLL_INSTALL_METRICS_INIT_SYSV)
 	$(SENSORPOLL_INSTALL_SNMP_INIT_SYSV)
@@ -128,6 +164,8 @@ define SENSORPOLL_INSTALL_DEPLOY_FILES
 	$(if $(BR2_PACKAGE_SENSORPOLL_METRICS_SERVER), \
 		$(INSTALL) -D -m 0755 $(@D)/deploy/www/cgi-bin/metrics \
 			$(TARGET_DIR)/usr/share/sensorpoll/www/cgi-bin/metrics && \
+		$(INSTALL) -D -m 0755 $(@D)/deploy/www/cgi-bin/status \
+			$(TARGET_DIR)/usr/share/sensorpoll/www/cgi-bin/status && \
 		$(INSTALL) -D -m 0644 $(@D)/deploy/httpd.conf \
 			$(TARGET_DIR)/etc/sensorpoll/httpd.conf && \
 		$(INSTALL) -D -m 0644 $(@D)/deploy/busybox-metrics.inittab \
