@@ -9,8 +9,10 @@
 # The full-system tests' image: the package's metrics server on (its other options at their
 # defaults), BusyBox init and BusyBox:
 #   br2_busybox_fixups     prints the package's BusyBox fixups, a configuration line each
-#   br2_install TARGET     the package's install into the target folder TARGET after the
-#                          programs, as Buildroot's target install step runs it
+#   br2_install TARGET [NAME=VALUE...]
+#                          the package's install into the target folder TARGET after the
+#                          programs, as Buildroot's target install step runs it; NAME=VALUE
+#                          turns on more of the package's options
 
 br2_package=packaging/buildroot/package/sensorpoll
 
@@ -39,5 +41,7 @@ br2_busybox_fixups() {
 
 # $(@D) is the package's source, this tree.
 br2_install() {
-  br2_image -s SENSORPOLL_DIR="$PWD" TARGET_DIR="$1" "$PWD/.stamp_target_installed"
+  local target=$1
+  shift
+  br2_image "$@" -s SENSORPOLL_DIR="$PWD" TARGET_DIR="$target" "$PWD/.stamp_target_installed"
 }

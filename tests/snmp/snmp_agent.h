@@ -1,6 +1,6 @@
 // Debian's net-snmp agent (snmpd) on a free loopback port, configured for the test with the
 // helper under test as its pass_persist program for SENSORPOLL-MIB, an AgentX master socket
-// and a notification receiver; and the walk that a document should give.
+// and a notification receiver.
 #pragma once
 
 #include <sys/types.h>
@@ -8,15 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "expected_walk.h"
 #include "process.h"
 
 namespace snmptest {
 
 /// A free UDP port on 127.0.0.1 (bound and let go: free when asked).
 int free_udp_port();
-
-/// The objects of SENSORPOLL-MIB.
-inline const std::string kObjects = ".1.3.6.1.4.1.32473.1.1";
 
 /// The community and the SNMPv3 user of the test agent.
 inline const std::string kCommunity = "sensorpoll-test-community";
@@ -49,11 +47,5 @@ void stop_agent(Agent* agent);
 /// The command of a net-snmp tool against the agent over v2c: the tool, the community, one
 /// try with a timeout of 5 s, numeric identifiers.
 std::vector<std::string> v2c(const std::string& tool, const Agent& agent);
-
-/// What snmpwalk -On prints for the document's text (the document age's value as "AGE").
-std::string expected_walk(const std::string& document);
-
-/// The walk's output with the document age's value replaced by "AGE".
-std::string age_masked(const std::string& walk);
 
 }  // namespace snmptest
