@@ -8,6 +8,7 @@
 #include "document_file.h"
 #include "pass_persist.h"
 #include "water_state.h"
+#include "write_whole.h"
 
 namespace {
 
@@ -49,20 +50,6 @@ const View& current(void* context) {
   return served->view;
 }
 
-bool write_whole(const char* text, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(STDOUT_FILENO, text, size);
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    text += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
-
 Served served;
 
 }  // namespace
@@ -102,7 +89,7 @@ int serve(const Settings& settings) {
       overlong = false;
       if (step == Step::kEnd)
         return 0;
-      if (step == Step::kAnswer && !write_whole(answer, answer_size))
+      if (step == Step::kAnswer && !write_whole(STDOUT_FILENO, answer, answer_size))
         return 1;
     }
   }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "document_file.h"
+#include "write_whole.h"
 
 namespace {
 
@@ -54,20 +55,6 @@ void split_lines(void* context, const char* bytes, size_t size) {
       splitter->overlong = true;
     }
   }
-}
-
-bool write_whole(int fd, const char* text, size_t size) {
-  while (size > 0) {
-    const ssize_t written = write(fd, text, size);
-    if (written < 0) {
-      if (errno == EINTR)
-        continue;
-      return false;
-    }
-    text += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
 }
 
 }  // namespace

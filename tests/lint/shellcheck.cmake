@@ -1,6 +1,7 @@
 # Runs shellcheck on every shell script of the source tree: each file whose first line starts a
-# POSIX shell or bash, and the libraries of scripts/lib, which the scripts source (checked as
-# bash, the variables they share with the scripts that source them left to those).
+# POSIX shell or bash, and the libraries of scripts/lib and tests/support, which the scripts
+# and tests source (checked as bash, the variables they share with the scripts that source them
+# left to those).
 #   cmake -DSHELLCHECK=... -DSOURCE_DIR=... -P shellcheck.cmake
 file(GLOB_RECURSE candidates LIST_DIRECTORIES false RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/*)
 set(scripts "")
@@ -20,7 +21,8 @@ if(count LESS 20)
 endif()
 execute_process(COMMAND ${SHELLCHECK} ${scripts} WORKING_DIRECTORY ${SOURCE_DIR}
                 RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
-file(GLOB libraries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/scripts/lib/*.sh)
+file(GLOB libraries RELATIVE ${SOURCE_DIR} ${SOURCE_DIR}/scripts/lib/*.sh
+     ${SOURCE_DIR}/tests/support/*.sh)
 execute_process(COMMAND ${SHELLCHECK} --shell=bash --exclude=SC2034,SC2154 ${libraries}
                 WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE lib_status
                 OUTPUT_VARIABLE lib_out ERROR_VARIABLE lib_out)

@@ -6,6 +6,8 @@
 # try to name another file, and a client that the allow-list turns away. The document is what COMMAND prints (a pass of the metrics build).
 # Usage: serve_test.sh DEPLOY_DIR COMMAND...
 set -euo pipefail
+# shellcheck source=tests/support/start_httpd.sh
+. "$(dirname "$0")/../support/start_httpd.sh"
 export LC_ALL=C
 deploy=$(realpath "$1")
 shift
@@ -23,27 +25,6 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-
-# httpd cannot say which port it took: try a few until one binds (it exits when it cannot).
-start_server() {
-  local port
-  for _ in 1 2 3 4 5 6 7 8; do
-    port=$((20000 + (RANDOM % 20000)))
-    SENSORPOLL_DOCUMENT=$work/sensorpoll.prom \
-      busybox httpd -f -p 127.0.0.1:$port -h "$deploy/www" -c "$deploy/httpd.conf" &
-    server=$!
-    for _ in $(seq 50); do
-      curl -s -o /dev/null "http://127.0.0.1:$port/" && { url=http://127.0.0.1:$port; return 0; }
-      kill -0 "$server" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-    server=
-  done
-  echo "cannot start busybox httpd on a loopback port" >&2
-  exit 1
-}
 
 # The whole response, headers and body, to a request from 127.0.0.1.
 fetch() {
@@ -74,7 +55,7 @@ expect_same() {
 main() {
   document=$work/printed.prom
   "$@" >"$document"
-  start_server
+  start_httpd "$deploy" SENSORPOLL_DOCUMENT="$work/sensorpoll.prom"
   local header age_lines response expected path
   header=$(printf 'HTTP/1.1 200 OK\r\nContent-Type: text/plain; version=0.0.4; charset=utf-8\r\n\r')
   age_lines=$'# HELP sensorpoll_document_age_seconds Seconds since the document was written, by the board\'s clock.\n# TYPE sensorpoll_document_age_seconds gauge\nsensorpoll_document_age_seconds AGE'

@@ -13,6 +13,8 @@
 #   publishes the document; a document (*.prom) as it is; or "none", no document yet.
 #   NAME=VALUE: the server's environment (SENSORPOLL_FLOOD_THRESHOLD=..., say).
 set -euo pipefail
+# shellcheck source=tests/support/start_httpd.sh
+. "$(dirname "$0")/../support/start_httpd.sh"
 export LC_ALL=C
 [ $# -ge 4 ] || { echo "usage: status_page_test.sh DEPLOY_DIR EXPECTED SHOT SOURCE [NAME=VALUE...]" >&2; exit 2; }
 deploy=$(realpath "$1") expected=$2 shot=$3 source=$4
@@ -53,27 +55,7 @@ case "$source" in
 esac
 [ ! -f "$document" ] || touch -d "@$(($(date +%s) - 30))" "$document"
 
-# httpd cannot say which port it took: try a few until one binds (it exits when it cannot).
-start_server() {
-  local port
-  for _ in 1 2 3 4 5 6 7 8; do
-    port=$((20000 + (RANDOM % 20000)))
-    env "${server_env[@]}" busybox httpd -f -p "127.0.0.1:$port" -h "$deploy/www" \
-      -c "$deploy/httpd.conf" &
-    server=$!
-    for _ in $(seq 50); do
-      curl -s -o /dev/null "http://127.0.0.1:$port/" && { url=http://127.0.0.1:$port; return 0; }
-      kill -0 "$server" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill "$server" 2>/dev/null || true
-    wait "$server" 2>/dev/null || true
-    server=
-  done
-  echo "cannot start busybox httpd on a loopback port" >&2
-  exit 1
-}
-start_server
+start_httpd "$deploy" "${server_env[@]}"
 
 browser() {
   HOME=$work timeout 60 chromium --headless --no-sandbox --disable-gpu --hide-scrollbars \
